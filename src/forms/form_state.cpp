@@ -1,0 +1,10 @@
+#include "forms/form_state.h"
+
+FormState formState;
+LineHistory lineHistory;
+
+void ResetProgramState() {
+    formState = {};
+    formState.copyFile.fd = -1;
+    lineHistory = {};
+}

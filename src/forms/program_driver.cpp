@@ -1,0 +1,94 @@
+// The program driver: start-up, the title, the printer stream, and the
+// forms loop with the copy-file dialogue and the another-form question.
+#include "forms/program_driver.h"
+
+#include "forms/copy_file.h"
+#include "forms/form_screen.h"
+#include "forms/form_state.h"
+#include "forms/line_history.h"
+#include "forms/title_help_screens.h"
+#include "platform/failure.h"
+#include "platform/printer.h"
+#include "typing/line_editor.h"
+#include "typing/printer_readiness.h"
+
+namespace {
+
+constexpr int16_t kLineLimit = 80;
+
+// Upper-cases the letters a to z only.
+unsigned char UpperCase(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+}
+
+// Rows 18 to 20: whether to copy the lines, and to which path.
+void AskForCopyFile() {
+    MoveCursor(5, 18);
+    WriteText("Do you want the output to go also to a File?  Y/N  ");
+    unsigned char answer = UpperCase(ReadRawKey());
+    WriteChar(answer);
+    if (answer == 'Y') {
+        MoveCursor(5, 19);
+        WriteText("Please Enter The Path TO and Name OF the file you wish to create.");
+        MoveCursor(5, 20);
+        formState.copyFileName = ReadLineEcho();
+        CreateCopyFile();
+    }
+    MoveCursor(5, 18);
+    ClearToLineEnd();
+    MoveCursor(1, 19);
+    ClearToLineEnd();
+    MoveCursor(5, 20);
+    ClearToLineEnd();
+    if (answer == 'Y') {
+        MoveCursor(5, 19);
+        WriteText("FILE BEING WRITTEN TO: ");
+        WriteText(formState.copyFileName);
+    }
+    formState.copyToFile = answer == 'Y';
+}
+
+}  // namespace
+
+bool RunForm() {
+    ClearScreen();
+    WaitForPrinter();
+    formState.quitRequested = false;
+    formState.column = 1;
+    formState.lineNumber = 1;
+    DrawFormScreen();
+    AskForCopyFile();
+    DrawFormFooter();
+    ClearLineHistory();
+    do {
+        NextHistorySlot();
+        EditLine(kLineLimit);
+        if (formState.copyToFile) WriteCopyLine(formState.lastLine);
+        RecordHistoryLine(formState.lastLine);
+    } while (!formState.quitRequested);
+    if (formState.copyToFile) CloseCopyFile();
+    MoveCursor(5, 18);
+    WriteText("DO YOU WISH TO DO ANOTHER FORM?  Y/N  ");
+    return UpperCase(ReadDeviceKey()) == 'Y';
+}
+
+int RunProgram(const ConsoleDevice* device) {
+    ResetProgramState();
+    programEndMessage.Clear();
+    consoleBreakNoted = 0;
+    consoleSignalNoted = 0;
+    StartConsole(device);
+    StartKeyboard();
+    try {
+        ShowTitleScreen();
+        OpenPrinter();
+        while (RunForm()) {
+        }
+        SetAttribute(kNormalAttribute);
+        ClearScreen();
+        PresentScreen();
+        return 0;
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+}

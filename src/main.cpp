@@ -1,0 +1,88 @@
+// penwick: a typewriter for pre-printed forms on a terminal and a printer.
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "forms/copy_file.h"
+#include "forms/program_driver.h"
+#include "platform/failure.h"
+#include "platform/printer.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitNoTerminal = 1;
+
+void PrintUsage(FILE* out) {
+    std::fputs("usage: penwick [--printer TARGET] [--help] [--version]\n", out);
+}
+
+void PrintHelp() {
+    PrintUsage(stdout);
+    std::fputs(
+        "\n"
+        "Types one line at a time on an 80 x 25 form screen and sends each line to\n"
+        "the printer when Enter is pressed.\n"
+        "\n"
+        "  --printer TARGET  where the lines go (else $PENWICK_PRINTER):\n"
+        "                    PATH  a regular file (appended to) or a character device\n"
+        "  --help            show this text and exit\n"
+        "  --version         show the version and exit\n",
+        stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* target = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            PrintHelp();
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("penwick %s\n", PENWICK_VERSION);
+            return 0;
+        }
+        if (std::strcmp(arg, "--printer") == 0 && i + 1 < argc) {
+            target = argv[++i];
+        } else if (std::strncmp(arg, "--printer=", 10) == 0) {
+            target = arg + 10;
+        } else {
+            std::fprintf(stderr, "penwick: unknown option '%s'\n", arg);
+            PrintUsage(stderr);
+            return kExitUsage;
+        }
+    }
+    if (target == nullptr) target = std::getenv("PENWICK_PRINTER");
+    PrinterSetting printer{};
+    if (!ParsePrinterTarget(target, &printer)) {
+        std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
+                     target != nullptr ? target : "");
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    ConfigurePrinter(printer);
+
+    std::setlocale(LC_ALL, "");
+    std::signal(SIGPIPE, SIG_IGN);
+    const char* error = nullptr;
+    if (!StartTerminal(&error)) {
+        std::fprintf(stderr, "penwick: %s\n", error);
+        return kExitNoTerminal;
+    }
+    standardOutput = {STDOUT_FILENO, StandardOutputIsTerminal()};
+    int status = RunProgram(&terminalConsoleDevice);
+    StopTerminal();
+    if (!programEndMessage.Empty()) {
+        std::fprintf(stderr, "%.*s\n", programEndMessage.Length(),
+                     reinterpret_cast<const char*>(programEndMessage.Data()));
+    }
+    return status;
+}

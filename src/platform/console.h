@@ -1,0 +1,104 @@
+// The console: an 80 x 25 grid of {byte, attribute} cells with a cursor,
+// the PC keyboard as a stream of key codes, a millisecond wait, and
+// Ctrl-Break.
+//
+// The grid is plain data; the write rules (wrap at column 80, scroll at the
+// bottom, bell, backspace, CR, LF) live here. Where keys come from, where the
+// picture goes and which clock runs Wait sit behind ConsoleDevice, so the
+// same code runs on the real terminal and on a scripted one in tests.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "platform/byte_text.h"
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+constexpr uint8_t kNormalAttribute = 7;
+constexpr uint8_t kColourHighlight = 14;
+constexpr uint8_t kMonochromeHighlight = 15;
+
+// The longest entry ReadLineEcho takes.
+constexpr int kLineEchoCapacity = 126;
+
+struct Cell {
+    unsigned char glyph;  // code page 437 byte
+    uint8_t attribute;    // PC attribute: bits 0-3 foreground, 4-6 background, 7 blink
+};
+
+// What the device's readCode can report besides a key code.
+constexpr int kDeviceInterrupted = -1;  // no key: a note arrived (Ctrl-Break, a signal)
+constexpr int kDeviceFailed = -2;       // the keyboard cannot be read; *errorNumber says why
+
+// The device side of the console, as a plain function table.
+struct ConsoleDevice {
+    // Blocks for the next key code (0..255). An extended key arrives as 0
+    // followed by its PC scan code. Returns kDeviceInterrupted when a note
+    // arrived instead, or kDeviceFailed with the run-time error number in
+    // *errorNumber when the keyboard cannot be read any more.
+    int (*readCode)(int* errorNumber);
+    // Makes the real screen show the grid and cursor; called before every
+    // key wait, every Wait and at the end of the program.
+    void (*present)();
+    // Sounds the bell (WriteChar(7)).
+    void (*bell)();
+    // Blocks for about ms milliseconds; keys that arrive meanwhile stay queued.
+    void (*wait)(int ms);
+    // True when the screen shows colours, which decides HighlightAttribute.
+    bool (*isColour)();
+};
+
+// The console's whole state.
+struct ConsoleState {
+    Cell grid[kScreenRows][kScreenColumns];  // row-major, [row-1][column-1]
+    int16_t cursorColumn;                    // 1..80
+    int16_t cursorRow;                       // 1..25
+    uint8_t attribute;                       // used by every later write, clear and scroll
+    uint8_t highlightAttribute;              // 14 on colour screens, 15 on monochrome
+    int16_t pendingScanCode;                 // second code of an extended key, or -1
+    Text<kLineEchoCapacity> echoTemplate;    // characters last held by ReadLineEcho
+    const ConsoleDevice* device;             // where keys come from and the picture goes
+};
+
+extern ConsoleState console;
+
+// Notes that asynchronous events leave for the next key read or screen
+// write. Written from signal handlers, so nothing but these flags.
+extern volatile sig_atomic_t consoleBreakNoted;   // Ctrl-Break pressed
+extern volatile sig_atomic_t consoleSignalNoted;  // SIGTERM or SIGHUP number, else 0
+
+// Start-up: the console, then the keyboard device, which sets HighlightAttribute.
+void StartConsole(const ConsoleDevice* device);
+void StartKeyboard();
+
+uint8_t HighlightAttribute();
+
+void ClearScreen();
+void MoveCursor(int column, int row);
+void ClearToLineEnd();
+void SetAttribute(uint8_t attribute);
+void WriteChar(unsigned char c);
+void WriteText(std::string_view text);
+template <int N>
+void WriteText(const Text<N>& text) {
+    WriteText(text.View());
+}
+void WriteInteger(int value);
+void WriteLineEnd();
+
+// Reads a key without echo. An extended key returns 0, and the next read
+// returns its scan code as if it were a character.
+unsigned char ReadRawKey();
+// As ReadRawKey, but the 0 of an extended key comes as 27.
+unsigned char ReadDeviceKey();
+// Reads a line with echo at the cursor; returns it without the line end.
+Text255 ReadLineEcho();
+
+void Wait(int milliseconds);
+
+// Acts on a noted Ctrl-Break or termination signal, if any: ends the program.
+void ActOnConsoleNotes();
+// Shows the grid now (the end of a batch of writes).
+void PresentScreen();

@@ -1,0 +1,56 @@
+// The one way the program ends early: the failure rule and the other ends
+// (Ctrl-Break, termination signals, Esc at the printer prompt).
+//
+// Every failed console, printer or file operation calls FailOperation with
+// its run-time error number and the stable place of the operation. The
+// message goes to the console at the cursor, and the program ends with the
+// error number as its exit status. Ends unwind to RunProgram as a
+// ProgramEnd, so tests see the status and the final screen without the
+// test process ending.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/byte_text.h"
+
+// Where a failed operation was made, shown as SSSS:OOOO. Each subsystem owns
+// a segment; each operation site within it a fixed offset.
+struct FailureSite {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+// Run-time error numbers.
+constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorPathNotFound = 3;
+constexpr int kErrorTooManyOpenFiles = 4;
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorDiskWrite = 101;
+constexpr int kErrorDeviceFault = 150;  // plus the device's fault code
+constexpr int kErrorNotReady = 152;
+constexpr int kErrorOutOfPaper = 159;
+constexpr int kErrorWriteFault = 160;
+constexpr int kErrorGeneralFailure = 162;
+
+constexpr int kExitBreak = 255;
+
+// Thrown by every end of the program; caught only by RunProgram.
+struct ProgramEnd {
+    int status;
+};
+
+// What the user must read after the terminal is restored: the failure
+// message or "^C", without the line end. Empty for a quiet end.
+extern Text<64> programEndMessage;
+
+// Writes the failure message at the cursor and ends with errorNumber.
+[[noreturn]] void FailOperation(int errorNumber, FailureSite site);
+// Ends the program with the given status; writes nothing.
+[[noreturn]] void EndProgram(int status);
+
+// How an errno from opening, creating or closing a file maps to a run-time
+// error number. path, when given, tells a missing file from a missing directory.
+int ErrorNumberForOpen(int err, const char* path);
+
+// Formats the failure message, e.g. "Runtime error 002 at 0003:0141.".
+Text<64> FailureMessage(int errorNumber, FailureSite site);

@@ -1,0 +1,171 @@
+// The line editor. Keys echo on the typing row (row 16) and the counters on
+// row 2 stay current; nothing reaches the printer before Enter, except the
+// form feed of Ctrl-F.
+#include "typing/line_editor.h"
+
+#include "amount/amount_entry.h"
+#include "forms/form_state.h"
+#include "forms/title_help_screens.h"
+#include "platform/console.h"
+#include "platform/printer.h"
+
+namespace {
+
+constexpr int kTypingRow = 16;
+constexpr int kCounterRow = 2;
+constexpr int kLineNumberColumn = 54;
+constexpr int kColumnNumberColumn = 71;
+constexpr int kAmountColumn = 4;
+constexpr int kAmountRow = 23;
+
+constexpr unsigned char kExtendedKey = 0;
+constexpr unsigned char kCtrlF = 6;
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kEnter = 13;
+constexpr unsigned char kCtrlN = 14;
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kScanF1 = 59;
+constexpr unsigned char kScanF2 = 60;
+constexpr unsigned char kScanF10 = 68;
+
+constexpr unsigned char kFormFeed = 12;
+constexpr unsigned char kLineFeed = 10;
+
+// State of one EditLine call, seen by its inner operations.
+struct EditCall {
+    int16_t limit;  // grows by one with every Backspace that removes a character
+};
+
+EditCall call;
+
+// Shows the current column after "COL. NO. = ".
+void RefreshColumnNumber() {
+    MoveCursor(kColumnNumberColumn, kCounterRow);
+    ClearToLineEnd();
+    MoveCursor(kColumnNumberColumn, kCounterRow);
+    WriteInteger(formState.column);
+}
+
+// F2..F10: count blanks, no limit tested; the counter catches up next cycle.
+void InsertTabSpaces(int count) {
+    for (int i = 0; i < count; ++i) {
+        formState.currentLine.Append(' ');
+        WriteChar(' ');
+        ++formState.column;
+    }
+}
+
+void TypeCharacter(unsigned char character) {
+    formState.currentLine.Append(character);
+    MoveCursor(formState.column, kTypingRow);
+    WriteChar(character);
+    MoveCursor(kColumnNumberColumn, kCounterRow);
+    ClearToLineEnd();
+    ++formState.column;
+    MoveCursor(kColumnNumberColumn, kCounterRow);
+    WriteInteger(formState.column);
+}
+
+// Backspace on a non-empty line: blanks the last cell, gives back one place.
+void RemoveLastCharacter() {
+    WriteChar(kBackspace);
+    WriteChar(' ');
+    formState.currentLine.RemoveLast();
+    ++call.limit;
+    --formState.column;
+    RefreshColumnNumber();
+}
+
+// Ctrl-N: the amount in words goes into the line; no limit is tested.
+void InsertAmountWords() {
+    MoveCursor(kAmountColumn, kAmountRow);
+    PromptAmount();
+    formState.currentLine.Append(formState.amountWords);
+    MoveCursor(formState.column, kTypingRow);
+    WriteText(formState.amountWords);
+    MoveCursor(kAmountColumn, kAmountRow);
+    ClearToLineEnd();
+    formState.column = static_cast<int16_t>(formState.column + formState.amountWords.Length());
+    MoveCursor(formState.column, kTypingRow);
+}
+
+// Enter: the screen first, then the printer, so a busy printer already
+// shows the new line number and an empty typing row.
+void FinishLine() {
+    ++formState.lineNumber;
+    MoveCursor(kLineNumberColumn, kCounterRow);
+    WriteText("     ");
+    MoveCursor(kLineNumberColumn, kCounterRow);
+    WriteInteger(formState.lineNumber);
+    formState.column = 1;
+    MoveCursor(1, kTypingRow);
+    ClearToLineEnd();
+    MoveCursor(1, kTypingRow);
+    formState.lastLine = formState.currentLine;
+    if (!formState.lastLine.Empty()) {
+        PrintLine(formState.lastLine);
+    } else {
+        PrintByte(kLineFeed);
+    }
+}
+
+// The second code of an extended key.
+void ActOnExtendedKey(unsigned char scanCode) {
+    if (scanCode == kScanF1) {
+        ShowHelpScreen();
+        MoveCursor(formState.column, kTypingRow);
+    } else if (scanCode >= kScanF2 && scanCode <= kScanF10) {
+        InsertTabSpaces(scanCode - (kScanF2 - 2));
+    }
+}
+
+}  // namespace
+
+void EditLine(int16_t limit) {
+    call.limit = limit;
+    formState.currentLine.Clear();
+    MoveCursor(kLineNumberColumn, kCounterRow);
+    WriteInteger(formState.lineNumber);
+    for (;;) {
+        RefreshColumnNumber();
+        MoveCursor(formState.column, kTypingRow);
+        unsigned char key = ReadRawKey();
+        switch (key) {
+            case kExtendedKey:
+                ActOnExtendedKey(ReadRawKey());
+                break;
+            case kCtrlF:
+                PrintByte(kFormFeed);
+                formState.lastLine.Clear();
+                return;
+            case kCtrlN:
+                InsertAmountWords();
+                break;
+            case kEscape:
+                formState.quitRequested = true;
+                MoveCursor(1, kTypingRow);
+                ClearToLineEnd();
+                if (formState.column == 1) {
+                    formState.lastLine.Clear();
+                    return;
+                }
+                break;  // mid-line: the text stays, hidden, and still prints
+            case kBackspace:
+                if (formState.currentLine.Empty()) {
+                    WriteChar(7);
+                } else {
+                    RemoveLastCharacter();
+                }
+                break;
+            case kEnter:
+                FinishLine();
+                return;
+            default:
+                // A line takes limit + 1 characters: the test is length <= limit.
+                if (key >= 32 && key <= 126 && formState.currentLine.Length() <= call.limit) {
+                    TypeCharacter(key);
+                }
+                break;  // every other code, and characters past the limit: silently dropped
+        }
+    }
+}

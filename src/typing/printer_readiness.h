@@ -1,0 +1,8 @@
+// The printer readiness check at the start of every form.
+#pragma once
+
+#include <cstdint>
+
+bool PrinterIsReady(uint8_t port);
+// Returns once the printer is ready; Esc at its prompt ends the program.
+void WaitForPrinter();

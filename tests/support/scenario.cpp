@@ -1,0 +1,76 @@
+#include "scenario.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "forms/copy_file.h"
+#include "forms/form_state.h"
+#include "forms/program_driver.h"
+
+namespace {
+
+int capturedOutputFd = -1;
+
+}  // namespace
+
+void ResetScenario() {
+    ResetScriptedConsole();
+    ResetScriptedPrinter();
+    if (capturedOutputFd >= 0) close(capturedOutputFd);
+    capturedOutputFd = memfd_create("standard-output", MFD_CLOEXEC);
+    standardOutput = {capturedOutputFd, false};
+}
+
+int RunScripted(const std::vector<int>& keys) {
+    ScriptKeys(keys);
+    int status = RunProgram(&scriptedConsoleDevice);
+    // An early end leaves the copy file open, as the program would.
+    if (formState.copyFile.fd >= 0) {
+        close(formState.copyFile.fd);
+        formState.copyFile.fd = -1;
+    }
+    return status;
+}
+
+std::string StandardOutputText() {
+    std::string text;
+    char buffer[4096];
+    for (off_t offset = 0;;) {
+        ssize_t count = pread(capturedOutputFd, buffer, sizeof buffer, offset);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<size_t>(count));
+        offset += count;
+    }
+    return text;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<int> FormWithoutCopy() {
+    return {'N'};
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TempFolder::TempFolder() {
+    char pattern[] = "/tmp/penwick-test-XXXXXX";
+    path = mkdtemp(pattern);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}

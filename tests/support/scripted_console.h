@@ -1,0 +1,59 @@
+// A console device for tests: keys come from a script, Wait runs on a
+// virtual clock, and the grid is read back as text rows and attributes.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+// Events that the script may hold besides key codes 0..255.
+constexpr int kScriptBreak = 0x100;          // Ctrl-Break pressed
+constexpr int kScriptSignalBase = 0x200;     // plus a signal number: SIGTERM, SIGHUP
+constexpr int kScriptedKeysExhausted = 199;  // the status when a script runs out of keys
+
+// Key codes by name, for scripts.
+constexpr int kKeyCtrlA = 1, kKeyCtrlD = 4, kKeyCtrlF = 6, kKeyBackspace = 8, kKeyTab = 9,
+              kKeyEnter = 13, kKeyCtrlN = 14, kKeyCtrlS = 19, kKeyCtrlZ = 26, kKeyEsc = 27;
+
+// One item of a key script: a code, a text typed as its bytes, or an
+// extended key (0 and its scan code).
+struct KeyItem {
+    std::vector<int> codes;
+    KeyItem(int code) : codes{code} {}  // NOLINT
+    KeyItem(const char* text);          // NOLINT
+    static KeyItem Extended(int scanCode);
+};
+KeyItem F(int n);          // F1..F10
+KeyItem Alt(char letter);  // Alt and a letter
+std::vector<int> Keys(std::initializer_list<KeyItem> items);
+
+struct ScriptedConsole {
+    std::vector<int> script;           // what the keyboard will deliver, in order
+    size_t next = 0;                   // index of the next item
+    long long clockMs = 0;             // the virtual clock, advanced by Wait
+    std::vector<int> waits;            // every Wait, in milliseconds
+    std::vector<size_t> waitKeyIndex;  // how many script items were read when each Wait ran
+    int bells = 0;                     // WriteChar(7) count
+    int presents = 0;                  // how often the screen was shown
+    bool colour = true;                // colour screen: HighlightAttribute 14
+    bool exhausted = false;            // a read found the script empty
+};
+
+extern ScriptedConsole scripted;
+extern const ConsoleDevice scriptedConsoleDevice;
+
+// Empties the script and the records.
+void ResetScriptedConsole();
+// Appends to the script.
+void ScriptKeys(const std::vector<int>& codes);
+
+// Row 1..25 as its 80 bytes, trailing blanks removed.
+std::string ScreenRow(int row);
+// The whole screen as 25 rows of 80 bytes, each followed by '\n'.
+std::string ScreenText();
+uint8_t AttributeAt(int column, int row);
+unsigned char GlyphAt(int column, int row);

@@ -1,0 +1,64 @@
+#include "scripted_printer.h"
+
+#include <cstring>
+
+ScriptedPrinter scriptedPrinter;
+
+namespace {
+
+int ScriptedOpen(const char* target) {
+    (void)target;
+    if (scriptedPrinter.openError != 0) return scriptedPrinter.openError;
+    scriptedPrinter.opened = true;
+    return 0;
+}
+
+int ScriptedWrite(const unsigned char* bytes, int count) {
+    ++scriptedPrinter.writes;
+    if (scriptedPrinter.writes == scriptedPrinter.failWriteNumber)
+        return scriptedPrinter.writeError;
+    int room = static_cast<int>(sizeof scriptedPrinter.captured) - scriptedPrinter.capturedCount;
+    if (count > room) count = room;
+    std::memcpy(scriptedPrinter.captured + scriptedPrinter.capturedCount, bytes,
+                static_cast<size_t>(count));
+    scriptedPrinter.capturedCount += count;
+    return 0;
+}
+
+int ScriptedFinish() {
+    ++scriptedPrinter.finishes;
+    return 0;
+}
+
+uint8_t ScriptedStatus() {
+    const auto& statuses = scriptedPrinter.statuses;
+    size_t query = static_cast<size_t>(scriptedPrinter.statusQueries++);
+    if (statuses.empty()) return kStatusReady;
+    return statuses[query < statuses.size() ? query : statuses.size() - 1];
+}
+
+}  // namespace
+
+const PrinterBackend scriptedPrinterBackend = {
+    "scripted", ScriptedOpen, ScriptedWrite, ScriptedFinish, ScriptedStatus,
+};
+
+void ResetScriptedPrinter() {
+    scriptedPrinter.capturedCount = 0;
+    scriptedPrinter.writes = 0;
+    scriptedPrinter.finishes = 0;
+    scriptedPrinter.opened = false;
+    scriptedPrinter.openError = 0;
+    scriptedPrinter.failWriteNumber = 0;
+    scriptedPrinter.writeError = 0;
+    scriptedPrinter.statuses.clear();
+    scriptedPrinter.statusQueries = 0;
+    PrinterSetting setting{};
+    setting.backend = &scriptedPrinterBackend;
+    ConfigurePrinter(setting);
+}
+
+std::string PrintedBytes() {
+    return {reinterpret_cast<const char*>(scriptedPrinter.captured),
+            static_cast<size_t>(scriptedPrinter.capturedCount)};
+}
