@@ -29,10 +29,12 @@ void PrintHelp() {
         "Types one line at a time on an 80 x 25 form screen and sends each line to\n"
         "the printer when Enter is pressed.\n"
         "\n"
-        "  --printer TARGET  where the lines go (else $PENWICK_PRINTER):\n"
-        "                    PATH  a regular file (appended to) or a character device\n"
-        "  --help            show this text and exit\n"
-        "  --version         show the version and exit\n",
+        "  --printer TARGET     where the lines go (else $PENWICK_PRINTER):\n",
+        stdout);
+    std::fputs(PrinterTargetHelp(), stdout);
+    std::fputs(
+        "  --help               show this text and exit\n"
+        "  --version            show the version and exit\n",
         stdout);
 }
 

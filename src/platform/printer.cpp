@@ -54,6 +54,10 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
     return true;
 }
 
+const char* PrinterTargetHelp() {
+    return "  PATH                 a regular file (appended to) or a character device\n";
+}
+
 void ConfigurePrinter(const PrinterSetting& setting) {
     stream = {};
     stream.setting = setting;

@@ -47,6 +47,9 @@ struct PrinterSetting {
 // understood (a usage error).
 bool ParsePrinterTarget(const char* text, PrinterSetting* setting);
 
+// The lines of --help that list the forms of TARGET, each ending in '\n'.
+const char* PrinterTargetHelp();
+
 // Chooses what OpenPrinter opens; called once before the program runs.
 void ConfigurePrinter(const PrinterSetting& setting);
 
