@@ -55,10 +55,15 @@ int ScriptedReadCode(int* errorNumber) {
     if (TakeNote()) return kDeviceInterrupted;
     if (scripted.next >= scripted.script.size()) {
         scripted.exhausted = true;
-        *errorNumber = kScriptedKeysExhausted;
+        consoleSignalNoted = kScriptedKeysExhausted - 128;
+        return kDeviceInterrupted;
+    }
+    int item = scripted.script[scripted.next++];
+    if (item == kScriptReadFailure) {
+        *errorNumber = 162;
         return kDeviceFailed;
     }
-    return scripted.script[scripted.next++];
+    return item;
 }
 
 void ScriptedPresent() {

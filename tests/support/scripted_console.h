@@ -11,9 +11,12 @@
 #include "platform/console.h"
 
 // Events that the script may hold besides key codes 0..255.
-constexpr int kScriptBreak = 0x100;          // Ctrl-Break pressed
-constexpr int kScriptSignalBase = 0x200;     // plus a signal number: SIGTERM, SIGHUP
-constexpr int kScriptedKeysExhausted = 199;  // the status when a script runs out of keys
+constexpr int kScriptBreak = 0x100;        // Ctrl-Break pressed
+constexpr int kScriptReadFailure = 0x101;  // the keyboard cannot be read (error 162)
+constexpr int kScriptSignalBase = 0x200;   // plus a signal number: SIGTERM, SIGHUP
+// The status when a script runs out of keys: the program ends there quietly,
+// leaving the screen as it was for the test to read.
+constexpr int kScriptedKeysExhausted = 199;
 
 // Key codes by name, for scripts.
 constexpr int kKeyCtrlA = 1, kKeyCtrlD = 4, kKeyCtrlF = 6, kKeyBackspace = 8, kKeyTab = 9,
@@ -40,7 +43,7 @@ struct ScriptedConsole {
     int bells = 0;                     // WriteChar(7) count
     int presents = 0;                  // how often the screen was shown
     bool colour = true;                // colour screen: HighlightAttribute 14
-    bool exhausted = false;            // a read found the script empty
+    bool exhausted = false;  // a read found the script empty and ended the run and ended the run
 };
 
 extern ScriptedConsole scripted;
