@@ -1,0 +1,68 @@
+// The failure message and the mapping of system errors to run-time errors.
+#include "platform/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "scenario.h"
+
+namespace {
+
+TEST(Failure, TheMessageHasThreeDecimalDigitsAndUpperCaseHex) {
+    const struct {
+        int error;
+        FailureSite site;
+        const char* text;
+    } cases[] = {
+        {2, {0x0003, 0x0010}, "Runtime error 002 at 0003:0010."},
+        {101, {0x00AB, 0xCDEF}, "Runtime error 101 at 00AB:CDEF."},
+        {160, {0x0002, 0x0020}, "Runtime error 160 at 0002:0020."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureMessage(c.error, c.site).View(), c.text);
+}
+
+TEST(Failure, SystemErrorsOfOpeningAndClosingMapToRunTimeErrors) {
+    TempFolder folder;
+    const struct {
+        int err;
+        std::string path;
+        int error;
+    } cases[] = {
+        {ENOENT, folder.File("missing.txt"), 2},
+        {ENOENT, folder.File("no-such-dir/missing.txt"), 3},
+        {ENOTDIR, "", 3},
+        {ENAMETOOLONG, "", 3},
+        {EMFILE, "", 4},
+        {ENFILE, "", 4},
+        {EACCES, "", 5},
+        {EPERM, "", 5},
+        {EROFS, "", 5},
+        {EISDIR, "", 5},
+        {ENOSPC, "", 101},
+        {EDQUOT, "", 101},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorNumberForOpen(c.err, c.path.empty() ? nullptr : c.path.c_str()), c.error)
+            << "errno " << c.err << " " << c.path;
+    }
+}
+
+TEST(Failure, TheMessageIsWrittenAtTheCursorAndTheStatusIsTheErrorNumber) {
+    ResetScenario();
+    StartConsole(&scriptedConsoleDevice);
+    MoveCursor(20, 7);
+    int status = -1;
+    try {
+        FailOperation(5, {0x0003, 0x0010});
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(ScreenRow(7), std::string(19, ' ') + "Runtime error 005 at 0003:0010.");
+    EXPECT_EQ(console.cursorColumn, 1);
+    EXPECT_EQ(console.cursorRow, 8);
+}
+
+}  // namespace
