@@ -1,12 +1,63 @@
-// Placeholder until the readiness check lands.
+// The printer readiness check at the start of every form: the user switches
+// the printer on and presses C, or leaves the program with Esc.
 #include "typing/printer_readiness.h"
 
 #include "forms/form_state.h"
+#include "platform/console.h"
+#include "platform/failure.h"
 #include "platform/printer.h"
 
-bool PrinterIsReady(uint8_t port) {
-    return QueryPrinterStatus(port) != 0;
+namespace {
+
+constexpr uint8_t kNotBusy = 0x80;
+constexpr uint8_t kSelected = 0x10;
+constexpr uint8_t kIoError = 0x08;
+
+constexpr uint8_t kFirstPort = 0;
+
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kContinue = 'C';
+constexpr unsigned char kContinueLower = 'c';
+
+// Gives the user's hand time to leave the printer before the next test.
+constexpr int kRetryDelayMs = 500;
+
+// Draws the prompt and reads codes until Esc, C or c; returns that code.
+unsigned char AskToSwitchPrinterOn() {
+    MoveCursor(2, 2);
+    WriteText("           ********** PRINTER NOT ON **********");
+    WriteLineEnd();
+    WriteLineEnd();
+    MoveCursor(2, 4);
+    WriteText("Turn Printer On and Press C (for Continue) OR Press <Esc> to Quit. ");
+    WriteLineEnd();
+    // The 0 of an extended key is dropped and its scan code is tested as a
+    // character, so F9 (67) counts as C.
+    for (;;) {
+        unsigned char key = ReadRawKey();
+        if (key == kEscape || key == kContinue || key == kContinueLower) return key;
+    }
 }
+
+}  // namespace
+
+bool PrinterIsReady(uint8_t port) {
+    uint8_t status = QueryPrinterStatus(port);
+    return (status & kNotBusy) != 0 && (status & kSelected) != 0 && (status & kIoError) == 0;
+}
+
 void WaitForPrinter() {
-    formState.quitRequested = false;
+    for (;;) {
+        formState.quitRequested = false;
+        // The status is read once per pass: switching the printer on shows
+        // nothing until the user presses C.
+        if (PrinterIsReady(kFirstPort)) return;
+        if (AskToSwitchPrinterOn() == kEscape) {
+            SetAttribute(kNormalAttribute);
+            ClearScreen();
+            EndProgram(0);
+        }
+        ClearScreen();
+        Wait(kRetryDelayMs);
+    }
 }

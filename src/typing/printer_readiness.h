@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+// True when the port reports not busy, selected and no I/O error.
 bool PrinterIsReady(uint8_t port);
 // Returns once the printer is ready; Esc at its prompt ends the program.
 void WaitForPrinter();
