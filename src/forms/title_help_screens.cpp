@@ -46,12 +46,6 @@ constexpr HelpText kHelpTexts[] = {
     {20, "                                    ..... Press Any Key to Continue ..... "},
 };
 
-// Writes the character count times from the cursor.
-void Repeat(unsigned char character, int16_t count) {
-    for (int16_t i = 0; i < count; ++i)
-        WriteChar(character);
-}
-
 }  // namespace
 
 void DrawBox(int16_t x, int16_t y, int16_t width, int16_t height) {
@@ -62,7 +56,7 @@ void DrawBox(int16_t x, int16_t y, int16_t width, int16_t height) {
     MoveCursor(x, y);
     WriteChar(kTopLeft);
     MoveCursor(x + 1, y);
-    Repeat(kHorizontal, innerWidth);
+    DrawRule(innerWidth, kHorizontal);
     MoveCursor(right, y);
     WriteChar(kTopRight);
     for (int row = y + 1; row <= y + innerHeight; ++row) {
@@ -76,7 +70,7 @@ void DrawBox(int16_t x, int16_t y, int16_t width, int16_t height) {
     MoveCursor(x, bottom);
     WriteChar(kBottomLeft);
     MoveCursor(x + 1, bottom);
-    Repeat(kHorizontal, innerWidth);
+    DrawRule(innerWidth, kHorizontal);
     MoveCursor(right, bottom);
     WriteChar(kBottomRight);
 }

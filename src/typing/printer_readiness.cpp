@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kNotBusy = 0x80;
-constexpr uint8_t kSelected = 0x10;
-constexpr uint8_t kIoError = 0x08;
-
 constexpr uint8_t kFirstPort = 0;
 
 constexpr unsigned char kEscape = 27;
@@ -43,7 +39,8 @@ unsigned char AskToSwitchPrinterOn() {
 
 bool PrinterIsReady(uint8_t port) {
     uint8_t status = QueryPrinterStatus(port);
-    return (status & kNotBusy) != 0 && (status & kSelected) != 0 && (status & kIoError) == 0;
+    return (status & kStatusNotBusy) != 0 && (status & kStatusSelected) != 0 &&
+           (status & kStatusIoError) == 0;
 }
 
 void WaitForPrinter() {
