@@ -6,5 +6,8 @@
 // Asks for an amount until one parses, words it into amountWords and shows
 // the words at the typing position.
 void PromptAmount();
-// Reads up to 10 digits and points with echo.
+// Reads up to 10 digits and points with echo; the tenth ends it, as does Enter.
 Text<10> ReadAmountText();
+// The value of an amount text of digits and at most one point; false for
+// the empty text and for two or more points.
+bool ParseAmountText(const Text<10>& text, double* amount);

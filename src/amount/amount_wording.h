@@ -3,6 +3,11 @@
 
 #include "platform/byte_text.h"
 
+// The largest amount that is worded, compared as this double.
+constexpr double kLargestAmount = 999999.99;
+// The smallest amount that is worded.
+constexpr double kSmallestAmount = 1.00;
+
 // The word for 0..99, with its leading blank; empty for 0.
 Text<15> NumberWord(int n);
 // Removes leading blanks in place.
@@ -13,5 +18,8 @@ void TrimLeadingSpaces(Text<N>& text) {
         ++blanks;
     text.RemoveFront(blanks);
 }
+// The amount with two decimals, right-aligned in a field of 10, half up by
+// the third decimal of its exact value. Only for amounts from 0 to 999999.99.
+Text<10> FormatAmount(double amount);
 // Sets amountWords to the words of amount, or refuses it on the screen.
 void AmountToWords(double amount);
