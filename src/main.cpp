@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ constexpr int kExitNoTerminal = 1;
 
 void PrintUsage(FILE* out) {
     std::fputs("usage: penwick [--printer TARGET] [--help] [--version]\n", out);
+}
+
+// Restores the terminal at exit, for an end that bypasses main's return.
+void GiveBackTerminal() {
+    StopTerminal();
 }
 
 void PrintHelp() {
@@ -52,7 +58,12 @@ int main(int argc, char** argv) {
             std::printf("penwick %s\n", PENWICK_VERSION);
             return 0;
         }
-        if (std::strcmp(arg, "--printer") == 0 && i + 1 < argc) {
+        if (std::strcmp(arg, "--printer") == 0) {
+            if (i + 1 == argc) {
+                std::fputs("penwick: --printer needs a TARGET\n", stderr);
+                PrintUsage(stderr);
+                return kExitUsage;
+            }
             target = argv[++i];
         } else if (std::strncmp(arg, "--printer=", 10) == 0) {
             target = arg + 10;
@@ -79,12 +90,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "penwick: %s\n", error);
         return kExitNoTerminal;
     }
+    // Whatever way the program leaves, the terminal is given back.
+    std::atexit(GiveBackTerminal);
     standardOutput = {STDOUT_FILENO, StandardOutputIsTerminal()};
-    int status = RunProgram(&terminalConsoleDevice);
-    StopTerminal();
-    if (!programEndMessage.Empty()) {
-        std::fprintf(stderr, "%.*s\n", programEndMessage.Length(),
-                     reinterpret_cast<const char*>(programEndMessage.Data()));
+    int status = 0;
+    try {
+        status = RunProgram(&terminalConsoleDevice);
+    } catch (...) {
+        StopTerminal();
+        throw;
+    }
+    // The program's screen is gone once the terminal is restored, so what
+    // it said last is said again in the shell.
+    StopTerminal(programEndMessage.View());
+    if (!programEndMessage.Empty() && status != kExitBreak && !standardOutput.isConsole) {
+        // The failure message goes to standard output too, like the copied lines.
+        WriteAll(STDOUT_FILENO, programEndMessage.Data(), programEndMessage.Length());
+        WriteAll(STDOUT_FILENO, "\r\n", 2);
     }
     return status;
 }
