@@ -33,9 +33,9 @@ enum class Follower : uint8_t { kNothing, kHundred, kScaleWord };
 
 // One piece of the wording: the word of a digit group and what follows it.
 struct Piece {
-    int8_t first;  // 0-based index of the group's first integer digit
-    int8_t count;  // 1 or 2 digits; 0 ends a row
-    Follower follower;
+    int8_t first;       // 0-based index of the group's first integer digit
+    int8_t count;       // 1 or 2 digits; 0 ends a row
+    Follower follower;  // the word appended after the group's word
     bool skipWhenZero;  // the whole piece drops out when its one digit is 0
 };
 

@@ -19,7 +19,8 @@ void TrimLeadingSpaces(Text<N>& text) {
     text.RemoveFront(blanks);
 }
 // The amount with two decimals, right-aligned in a field of 10, half up by
-// the third decimal of its exact value. Only for amounts from 0 to 999999.99.
+// the third decimal of its exact value; empty for a negative amount or one
+// that does not fit the field.
 Text<10> FormatAmount(double amount);
 // Sets amountWords to the words of amount, or refuses it on the screen.
 void AmountToWords(double amount);
