@@ -305,8 +305,8 @@ int TerminalReadCode(int* errorNumber) {
     bool hungUp = false;
     for (;;) {
         if (ConsoleNotesPending()) return kDeviceInterrupted;
-        if (keyQueue.count > 0) return Pop();
         ApplyTerminalResize();
+        if (keyQueue.count > 0) return Pop();
         if (TakeTerminalKeys()) continue;
         if (hungUp) {
             // The terminal is gone and nothing is left to read.
