@@ -43,8 +43,9 @@ struct PrinterSetting {
     char target[256];  // NUL-terminated; as the back-end understands it
 };
 
-// Understands a --printer value or PENWICK_PRINTER. False when it cannot be
-// understood (a usage error).
+// Understands a --printer value or PENWICK_PRINTER; null (neither given)
+// chooses the default devices. False when it cannot be understood (a usage
+// error).
 bool ParsePrinterTarget(const char* text, PrinterSetting* setting);
 
 // The lines of --help that list the forms of TARGET, each ending in '\n'.
@@ -59,4 +60,10 @@ void PrintByte(unsigned char byte);
 uint8_t QueryPrinterStatus(uint8_t port);
 
 // The back-ends.
-extern const PrinterBackend printerFileBackend;  // a regular file or a character device
+extern const PrinterBackend printerFileBackend;    // a regular file, appended to
+extern const PrinterBackend printerDeviceBackend;  // a character device or FIFO by its path
+// The first existing device of a ':'-separated list, looked for again at
+// every status query; nothing is opened while none exists.
+extern const PrinterBackend printerDefaultDeviceBackend;
+extern const PrinterBackend printerSocketBackend;   // a raw TCP printer, target HOST:PORT
+extern const PrinterBackend printerSpoolerBackend;  // a CUPS queue; empty for the default

@@ -1,0 +1,52 @@
+// What the printer back-ends share with the stream's target parser and
+// with their tests: the translations of device and spooler states to the
+// PC BIOS status byte, and of their faults to run-time error numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/printer.h"
+
+// The status of a printer that cannot be reached: not busy, not selected,
+// so the readiness check fails on "not selected".
+constexpr uint8_t kStatusUnreachable = kStatusNotBusy;
+
+// The devices looked for when no printer is named, in order, joined by ':'.
+constexpr const char kDefaultPrinterDevices[] = "/dev/usb/lp0:/dev/lp0";
+
+// The port of a raw TCP printer when the target names none.
+constexpr int kDefaultSocketPort = 9100;
+
+// Character device majors of the Linux printer drivers.
+constexpr unsigned kParallelPrinterMajor = 6;
+constexpr unsigned kUsbPrinterMajor = 180;
+
+// A parallel port's LPGETSTATUS value as the BIOS reports it: acknowledge
+// and error are active low on the port, active high in the BIOS byte.
+uint8_t ParallelStatusToBios(int lpStatus);
+// A USB printer's LPGETSTATUS value as the BIOS reports it. USB printers
+// report no busy line, so they always read not busy.
+uint8_t UsbStatusToBios(int lpStatus);
+// The error number of a failed device write. statusAfter is the BIOS status
+// read again after the failure (it matters for EIO only).
+int DeviceWriteErrorNumber(int err, uint8_t statusAfter);
+
+// Splits "HOST[:PORT]" (HOST may be a bracketed IPv6 address). False when
+// the host is empty or too long, or the port is not 1 to 65535.
+bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port);
+
+// IPP printer-state values.
+constexpr int kSpoolerIdle = 3;
+constexpr int kSpoolerProcessing = 4;
+constexpr int kSpoolerStopped = 5;
+
+// A spooler queue's state as the BIOS status byte.
+uint8_t SpoolerStatusToBios(int printerState, bool acceptingJobs, int queuedJobs, bool outOfPaper);
+// True for a printer-state-reasons keyword that means the paper is out.
+bool SpoolerReasonIsOutOfPaper(const char* keyword);
+// The error number of a failed spooler request, from its IPP status code.
+int SpoolerErrorNumber(int ippStatus);
+
+// A queue name the spooler could hold: printable, no blank, '/', '#' or '\\'.
+bool SpoolerQueueNameIsValid(const char* name);

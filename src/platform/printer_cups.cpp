@@ -1,0 +1,244 @@
+// Printer back-end for a CUPS queue: every PrintLine and every PrintByte
+// is one raw job, so an impact printer behind a raw queue prints each line
+// at Enter. A call returns once the scheduler has accepted its whole job.
+// The status comes from the queue's state, its reasons and its job count.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/printer.h"
+#include "platform/printer_backends.h"
+
+#ifdef PENWICK_HAVE_CUPS
+#include <cups/cups.h>
+#endif
+
+namespace {
+
+// The queue name as the user gave it; empty for the default destination.
+char wantedQueue[sizeof(PrinterSetting::target)];
+
+}  // namespace
+
+#ifdef PENWICK_HAVE_CUPS
+
+namespace {
+
+// How long reaching the scheduler may take.
+constexpr int kConnectLimitMs = 5000;
+
+// The connection to the scheduler and the job of the current call.
+struct SpoolerLink {
+    http_t* http = nullptr;  // connection to the scheduler, or null
+    char queue[256] = {};    // the queue the jobs go to
+    int job = 0;             // job of the current call, 0 between calls
+};
+
+SpoolerLink spooler;
+
+// Drops the connection; the next request makes a new one.
+void Disconnect() {
+    if (spooler.http != nullptr) httpClose(spooler.http);
+    spooler.http = nullptr;
+}
+
+// Connects to the scheduler libcups chooses; true when connected.
+bool Connect() {
+    if (spooler.http != nullptr) return true;
+    spooler.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kConnectLimitMs, nullptr);
+    return spooler.http != nullptr;
+}
+
+// Sets spooler.queue to the wanted queue, or the default destination now;
+// false when there is none.
+bool ResolveQueue() {
+    if (wantedQueue[0] != '\0') {
+        std::snprintf(spooler.queue, sizeof spooler.queue, "%s", wantedQueue);
+        return true;
+    }
+    cups_dest_t* dest = cupsGetNamedDest(spooler.http, nullptr, nullptr);
+    if (dest == nullptr) return false;
+    std::snprintf(spooler.queue, sizeof spooler.queue, "%s", dest->name);
+    cupsFreeDests(1, dest);
+    return true;
+}
+
+// The error number of a failed request; a broken connection is dropped.
+int FailedRequest() {
+    ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || spooler.http == nullptr ||
+        httpError(spooler.http) != 0) {
+        Disconnect();
+        return kErrorNotReady;
+    }
+    return SpoolerErrorNumber(status);
+}
+
+// Cancels the job of the current call after a failure, so that no part
+// of a line is printed.
+void AbandonJob() {
+    if (spooler.job == 0) return;
+    int job = spooler.job;
+    spooler.job = 0;
+    Disconnect();  // the half-sent request leaves the connection unusable
+    if (Connect()) cupsCancelJob2(spooler.http, spooler.queue, job, 0);
+}
+
+// The back-end's open: remembers the queue; the scheduler is asked later.
+int OpenSpooler(const char* target) {
+    Disconnect();
+    spooler.job = 0;
+    std::snprintf(wantedQueue, sizeof wantedQueue, "%s", target);
+    return 0;
+}
+
+// The queue's state as the status byte; unreachable when it cannot be asked.
+uint8_t SpoolerStatus() {
+    if (!Connect() || !ResolveQueue()) {
+        Disconnect();
+        return kStatusUnreachable;
+    }
+    static const char* const kAttributes[] = {"printer-state", "printer-is-accepting-jobs",
+                                              "printer-state-reasons", "queued-job-count"};
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", spooler.queue);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
+    ipp_t* response = cupsDoRequest(spooler.http, request, "/");
+    if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(response);
+        FailedRequest();
+        return kStatusUnreachable;
+    }
+    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* accepting =
+        ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    ipp_attribute_t* jobs = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER);
+    ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+    bool outOfPaper = false;
+    for (int i = 0; i < ippGetCount(reasons); ++i)
+        outOfPaper = outOfPaper || SpoolerReasonIsOutOfPaper(ippGetString(reasons, i, nullptr));
+    uint8_t status = SpoolerStatusToBios(state != nullptr ? ippGetInteger(state, 0) : kSpoolerIdle,
+                                         accepting == nullptr || ippGetBoolean(accepting, 0),
+                                         jobs != nullptr ? ippGetInteger(jobs, 0) : 0, outOfPaper);
+    ippDelete(response);
+    return status;
+}
+
+// Sends bytes as part of the call's job; the first bytes of a call create
+// the job and start its one raw document.
+int WriteSpooler(const unsigned char* bytes, int count) {
+    if (spooler.job == 0) {
+        if (!Connect() || !ResolveQueue()) {
+            Disconnect();
+            return kErrorNotReady;
+        }
+        int job = cupsCreateJob(spooler.http, spooler.queue, "penwick", 0, nullptr);
+        if (job == 0) return FailedRequest();
+        spooler.job = job;
+        if (cupsStartDocument(spooler.http, spooler.queue, job, "line", CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            int error = FailedRequest();
+            AbandonJob();
+            return error;
+        }
+    }
+    if (cupsWriteRequestData(spooler.http, reinterpret_cast<const char*>(bytes),
+                             static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
+        int error = FailedRequest();
+        AbandonJob();
+        return error;
+    }
+    return 0;
+}
+
+// Ends the call's job and waits until the scheduler has accepted it.
+int FinishSpoolerJob() {
+    if (spooler.job == 0) return 0;
+    ipp_status_t status = cupsFinishDocument(spooler.http, spooler.queue);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        int error = FailedRequest();
+        AbandonJob();
+        return error;
+    }
+    spooler.job = 0;
+    return 0;
+}
+
+}  // namespace
+
+int SpoolerErrorNumber(int ippStatus) {
+    switch (ippStatus) {
+        case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        case IPP_STATUS_ERROR_BUSY:
+        case IPP_STATUS_ERROR_TEMPORARY:
+        case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            return kErrorNotReady;
+        default:
+            return kErrorGeneralFailure;
+    }
+}
+
+#else  // no libcups: a queue can never be reached
+
+namespace {
+
+int OpenSpooler(const char* target) {
+    std::snprintf(wantedQueue, sizeof wantedQueue, "%s", target);
+    return 0;
+}
+uint8_t SpoolerStatus() {
+    return kStatusUnreachable;
+}
+int WriteSpooler(const unsigned char*, int) {
+    return kErrorNotReady;
+}
+int FinishSpoolerJob() {
+    return 0;
+}
+
+}  // namespace
+
+int SpoolerErrorNumber(int) {
+    return kErrorGeneralFailure;
+}
+
+#endif
+
+uint8_t SpoolerStatusToBios(int printerState, bool acceptingJobs, int queuedJobs, bool outOfPaper) {
+    uint8_t status = kStatusReady;
+    if (printerState == kSpoolerStopped || !acceptingJobs) {
+        status = kStatusNotBusy;  // not selected
+    } else if (printerState == kSpoolerProcessing && queuedJobs > 0) {
+        status = kStatusSelected;  // busy
+    }
+    if (outOfPaper) status |= kStatusOutOfPaper;
+    return status;
+}
+
+bool SpoolerReasonIsOutOfPaper(const char* keyword) {
+    // Reasons carry a severity suffix: media-empty-error, media-needed-report.
+    if (keyword == nullptr) return false;
+    return std::strncmp(keyword, "media-empty", 11) == 0 ||
+           std::strncmp(keyword, "media-needed", 12) == 0;
+}
+
+bool SpoolerQueueNameIsValid(const char* name) {
+    size_t length = std::strlen(name);
+    if (length == 0 || length > 127) return false;
+    for (const char* c = name; *c != '\0'; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte <= ' ' || byte == 0x7F || byte == '/' || byte == '#' || byte == '\\') return false;
+    }
+    return true;
+}
+
+const PrinterBackend printerSpoolerBackend = {
+    "spooler", OpenSpooler, WriteSpooler, FinishSpoolerJob, SpoolerStatus,
+};

@@ -1,0 +1,214 @@
+// Printer back-end for a raw TCP printer (AppSocket, port 9100): connected
+// when the status is first asked, ready exactly while connected. Many
+// printers close an idle connection, so before each line the back-end sees
+// whether the printer has closed it and connects again; a line is never
+// sent into a closed connection, and never sent twice.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/failure.h"
+#include "platform/printer.h"
+#include "platform/printer_backends.h"
+
+namespace {
+
+// How long one attempt to connect may take, over all addresses of the host.
+constexpr int kConnectLimitMs = 3000;
+
+// The connection to the printer.
+struct PrinterSocket {
+    char host[256] = {};       // name or address, without brackets
+    char port[8] = {};         // decimal
+    int fd = -1;               // connected socket, or -1
+    bool lineStarted = false;  // a write of the current PrintLine/PrintByte went out
+};
+
+PrinterSocket printer;
+
+// What the printer has done with its end of the connection.
+enum class PeerState { kOpen, kClosed, kReset };
+
+// Milliseconds on a clock that never goes back.
+long long NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Closes the connection, if there is one.
+void Disconnect() {
+    if (printer.fd >= 0) close(printer.fd);
+    printer.fd = -1;
+}
+
+// Connects to one address before deadlineMs; returns the socket or -1.
+int ConnectTo(const addrinfo* address, long long deadlineMs) {
+    int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                    address->ai_protocol);
+    if (fd < 0) return -1;
+    int result = connect(fd, address->ai_addr, address->ai_addrlen);
+    if (result < 0 && errno == EINPROGRESS) {
+        pollfd wait{fd, POLLOUT, 0};
+        int ready = 0;
+        for (;;) {
+            long long left = deadlineMs - NowMs();
+            if (left <= 0) break;
+            ready = poll(&wait, 1, static_cast<int>(left));
+            if (ready >= 0 || errno != EINTR) break;
+        }
+        int err = ETIMEDOUT;
+        socklen_t length = sizeof err;
+        if (ready > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
+        result = err == 0 ? 0 : -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (result < 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        close(fd);
+        return -1;
+    }
+    // Each line goes out at once, not held back for the printer's ack.
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+// Connects afresh, trying the host's addresses in turn; true when connected.
+bool Connect() {
+    Disconnect();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* addresses = nullptr;
+    if (getaddrinfo(printer.host, printer.port, &hints, &addresses) != 0) return false;
+    long long deadline = NowMs() + kConnectLimitMs;
+    for (const addrinfo* address = addresses; address != nullptr && printer.fd < 0;
+         address = address->ai_next) {
+        printer.fd = ConnectTo(address, deadline);
+    }
+    freeaddrinfo(addresses);
+    return printer.fd >= 0;
+}
+
+// Sees, without waiting, whether the printer has closed or reset the
+// connection. Whatever the printer sent back is read and dropped: the
+// program has no use for it, and it would hide a close behind it.
+PeerState CheckPeer() {
+    unsigned char scratch[512];
+    for (int reads = 0; reads < 128; ++reads) {
+        pollfd check{printer.fd, POLLIN | POLLRDHUP, 0};
+        int ready = poll(&check, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return PeerState::kOpen;
+        ssize_t count = recv(printer.fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (count == 0) return PeerState::kClosed;
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return PeerState::kReset;
+        }
+    }
+    return PeerState::kOpen;  // a chatty printer, but still there
+}
+
+// The back-end's open: remembers where the printer is; connects later.
+int OpenSocket(const char* target) {
+    Disconnect();
+    printer.lineStarted = false;
+    int port = 0;
+    if (!SplitSocketTarget(target, printer.host, sizeof printer.host, &port)) return kErrorNotReady;
+    std::snprintf(printer.port, sizeof printer.port, "%d", port);
+    return 0;
+}
+
+// Ready exactly when connected; a closed or reset connection is made again.
+uint8_t SocketStatus() {
+    if (printer.fd >= 0 && CheckPeer() == PeerState::kOpen) return kStatusReady;
+    return Connect() ? kStatusReady : kStatusUnreachable;
+}
+
+// Sends bytes. Before the first bytes of a line, a connection that the
+// printer closed is made again; one that it reset is a write fault, as the
+// printer may have lost what it was sent.
+int WriteSocket(const unsigned char* bytes, int count) {
+    if (!printer.lineStarted) {
+        PeerState peer = printer.fd >= 0 ? CheckPeer() : PeerState::kClosed;
+        if (peer == PeerState::kReset) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+        if (peer == PeerState::kClosed && !Connect()) return kErrorNotReady;
+        printer.lineStarted = true;
+    }
+    while (count > 0) {
+        ssize_t sent = send(printer.fd, bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+        bytes += sent;
+        count -= static_cast<int>(sent);
+    }
+    return 0;
+}
+
+// Ends one PrintLine or PrintByte: the next write begins a line.
+int FinishSocketLine() {
+    printer.lineStarted = false;
+    return 0;
+}
+
+}  // namespace
+
+bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port) {
+    const char* hostStart = text;
+    const char* hostEnd = nullptr;
+    const char* rest = nullptr;
+    if (*text == '[') {
+        hostStart = text + 1;
+        hostEnd = std::strchr(hostStart, ']');
+        if (hostEnd == nullptr) return false;
+        rest = hostEnd + 1;
+        if (*rest != '\0' && *rest != ':') return false;
+    } else {
+        hostEnd = std::strchr(text, ':');
+        if (hostEnd == nullptr) hostEnd = text + std::strlen(text);
+        rest = hostEnd;
+    }
+    size_t length = static_cast<size_t>(hostEnd - hostStart);
+    if (length == 0 || length >= hostSize) return false;
+    for (const char* c = hostStart; c < hostEnd; ++c) {
+        if (*c <= ' ' || *c == '/' || *c == '@' || *c == '?' || *c == '#' || *c == 0x7F)
+            return false;
+    }
+    *port = kDefaultSocketPort;
+    if (*rest == ':') {
+        const char* digits = rest + 1;
+        if (*digits == '\0' || std::strlen(digits) > 5) return false;
+        int value = 0;
+        for (const char* c = digits; *c != '\0'; ++c) {
+            if (*c < '0' || *c > '9') return false;
+            value = value * 10 + (*c - '0');
+        }
+        if (value < 1 || value > 65535) return false;
+        *port = value;
+    }
+    std::memcpy(host, hostStart, length);
+    host[length] = '\0';
+    return true;
+}
+
+const PrinterBackend printerSocketBackend = {
+    "socket", OpenSocket, WriteSocket, FinishSocketLine, SocketStatus,
+};

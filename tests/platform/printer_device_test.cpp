@@ -1,0 +1,144 @@
+// The whole program printing to devices: a pty and a FIFO stand in for a
+// printer's character device, and the default devices are looked for at
+// every status query.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/printer.h"
+#include "printer_loopback.h"
+#include "scenario.h"
+
+namespace {
+
+// A pseudo-terminal in raw mode: what is written to its slave path comes
+// out of the master unchanged.
+struct RawPty {
+    int master = -1;
+    std::string slavePath;
+    RawPty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slavePath = ptsname(master);
+        termios mode{};
+        tcgetattr(master, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(master, TCSANOW, &mode);
+    }
+    ~RawPty() {
+        if (master >= 0) close(master);
+    }
+    // What the printer got: reads until count bytes or timeoutMs of quiet.
+    std::string Read(size_t count, int timeoutMs = 2000) {
+        return ReadFrom(master, count, timeoutMs);
+    }
+    static std::string ReadFrom(int fd, size_t count, int timeoutMs) {
+        std::string bytes;
+        char buffer[4096];
+        while (bytes.size() < count) {
+            pollfd wait{fd, POLLIN, 0};
+            if (poll(&wait, 1, timeoutMs) <= 0) break;
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        return bytes;
+    }
+};
+
+const std::string kFormBytes = "TO THE ORDER OF\r\n\nAMOUNT\r\n\f";
+
+std::vector<int> FormKeys() {
+    return FormWithoutCopy() + Keys({"TO THE ORDER OF", kKeyEnter, kKeyEnter, "AMOUNT", kKeyEnter,
+                                     kKeyCtrlF, kKeyEsc, 'N'});
+}
+
+TEST(PrinterDevice, APtyGetsTheFormByteForByte) {
+    RawPty pty;
+    ASSERT_FALSE(pty.slavePath.empty());
+    ResetScenario();
+    PrinterSetting setting = SettingFor(pty.slavePath);
+    ASSERT_EQ(setting.backend, &printerDeviceBackend);
+    ConfigurePrinter(setting);
+    EXPECT_EQ(RunScripted(FormKeys()), 0);
+    EXPECT_EQ(pty.Read(kFormBytes.size()), kFormBytes);
+    EXPECT_EQ(QueryPrinterStatus(0), kStatusReady) << "a device without LPGETSTATUS reads ready";
+}
+
+TEST(PrinterDevice, AFifoGetsTheFormAndAFifoWithoutReaderIsNotReady) {
+    signal(SIGPIPE, SIG_IGN);  // as the program runs
+    TempFolder folder;
+    std::string fifo = folder.File("lp0");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    ResetScenario();
+    ConfigurePrinter(SettingFor(fifo));
+    EXPECT_EQ(RunScripted(FormKeys()), 152) << "the open must not wait for a reader";
+    EXPECT_EQ(ScreenRow(1), "Runtime error 152 at 0002:0010.");
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ResetScenario();
+    ConfigurePrinter(SettingFor(fifo));
+    EXPECT_EQ(RunScripted(FormKeys()), 0);
+    EXPECT_EQ(RawPty::ReadFrom(reader, kFormBytes.size(), 2000), kFormBytes);
+
+    // The reader goes away while a line is typed: the write fails.
+    ResetScenario();
+    ConfigurePrinter(SettingFor(fifo));
+    std::vector<int> keys = FormWithoutCopy() + Keys({"LOST", kKeyEnter, kKeyEsc, 'N'});
+    int status = RunScriptedWithPauses(keys, {{1, [&] { close(reader); }}});
+    EXPECT_EQ(status, 162);
+    EXPECT_NE(ScreenText().find("Runtime error 162 at 0002:0020."), std::string::npos);
+}
+
+TEST(PrinterDevice, TheDefaultDeviceIsLookedForAtEveryStatusQuery) {
+    TempFolder folder;
+    RawPty parallel;
+    RawPty usb;
+    ASSERT_FALSE(parallel.slavePath.empty());
+    ASSERT_FALSE(usb.slavePath.empty());
+    std::string usbPath = folder.File("usb-lp0");
+    std::string parallelPath = folder.File("lp0");
+    PrinterSetting setting{&printerDefaultDeviceBackend, {}};
+    std::string candidates = usbPath + ":" + parallelPath;
+    candidates.copy(setting.target, sizeof setting.target - 1);
+
+    ResetScenario();
+    ConfigurePrinter(setting);
+    std::string promptRow;
+    // No device when the program starts: the prompt waits; the parallel
+    // printer is plugged in and C pressed. The first form prints to it;
+    // then the USB printer appears and, coming first, takes the second form.
+    std::vector<int> firstForm =
+        Keys({'C'}) + FormWithoutCopy() + Keys({"FIRST", kKeyEnter, kKeyEsc, 'Y'});
+    std::vector<int> keys =
+        firstForm + FormWithoutCopy() + Keys({"SECOND", kKeyEnter, kKeyEsc, 'N'});
+    int status = RunScriptedWithPauses(
+        keys, {{0,
+                [&] {
+                    promptRow = ScreenRow(2);
+                    ASSERT_EQ(symlink(parallel.slavePath.c_str(), parallelPath.c_str()), 0);
+                }},
+               {firstForm.size() - 1,
+                [&] { ASSERT_EQ(symlink(usb.slavePath.c_str(), usbPath.c_str()), 0); }}});
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(promptRow.find("PRINTER NOT ON"), std::string::npos);
+    EXPECT_EQ(parallel.Read(7), "FIRST\r\n");
+    EXPECT_EQ(usb.Read(8), "SECOND\r\n");
+    EXPECT_EQ(parallel.Read(1, 50), "") << "nothing more went to the parallel port";
+
+    unlink(usbPath.c_str());
+    unlink(parallelPath.c_str());
+    EXPECT_EQ(QueryPrinterStatus(0), 0x80) << "unplugged: not selected";
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// Choosing the printer from its target, and the translations every real
+// back-end relies on: device and queue states to the BIOS status byte,
+// and their faults to run-time error numbers.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/printer.h"
+#include "platform/printer_backends.h"
+#include "printer_loopback.h"
+#include "scenario.h"
+
+namespace {
+
+// True when the readiness check would pass: not busy, selected, no error.
+bool Ready(uint8_t status) {
+    return (status & kStatusNotBusy) != 0 && (status & kStatusSelected) != 0 &&
+           (status & kStatusIoError) == 0;
+}
+
+TEST(PrinterTarget, EachFormReachesItsBackEnd) {
+    TempFolder folder;
+    std::string fifo = folder.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string text;
+        const PrinterBackend* backend;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"socket://printer.example", &printerSocketBackend, "printer.example:9100"},
+        {"socket://10.0.0.7:9101", &printerSocketBackend, "10.0.0.7:9101"},
+        {"socket://[::1]:9102", &printerSocketBackend, "[::1]:9102"},
+        {"socket://[fe80::1]", &printerSocketBackend, "[fe80::1]:9100"},
+        {"cups:Impact_Printer", &printerSpoolerBackend, "Impact_Printer"},
+        {"cups:", &printerSpoolerBackend, ""},
+        {folder.File("printout.txt"), &printerFileBackend, folder.File("printout.txt")},
+        {"/dev/null", &printerDeviceBackend, "/dev/null"},
+        {fifo, &printerDeviceBackend, fifo},
+        {"relative/lp0", &printerFileBackend, "relative/lp0"},
+    };
+    for (const Case& c : cases) {
+        PrinterSetting setting{};
+        ASSERT_TRUE(ParsePrinterTarget(c.text.c_str(), &setting)) << c.text;
+        EXPECT_EQ(setting.backend, c.backend) << c.text;
+        EXPECT_EQ(std::string(setting.target), c.target) << c.text;
+    }
+}
+
+TEST(PrinterTarget, NoneGivenChoosesTheUsbThenTheParallelDevice) {
+    PrinterSetting setting{};
+    ASSERT_TRUE(ParsePrinterTarget(nullptr, &setting));
+    EXPECT_EQ(setting.backend, &printerDefaultDeviceBackend);
+    EXPECT_STREQ(setting.target, "/dev/usb/lp0:/dev/lp0");
+}
+
+TEST(PrinterTarget, TargetsThatCannotBeUnderstoodAreRefused) {
+    const char* const refused[] = {
+        "",
+        "socket://",
+        "socket://:9100",
+        "socket://host:",
+        "socket://host:0",
+        "socket://host:65536",
+        "socket://host:91x0",
+        "socket://host/path",
+        "socket://user@host",
+        "socket://[::1",
+        "socket://[::1]x",
+        "socket://::1",
+        "cups:two words",
+        "cups:a/b",
+        "ipp://host/printers/x",
+        "usb://Epson/LX-350",
+    };
+    for (const char* text : refused) {
+        PrinterSetting setting{};
+        EXPECT_FALSE(ParsePrinterTarget(text, &setting)) << text;
+    }
+    std::string tooLong(300, 'x');
+    PrinterSetting setting{};
+    EXPECT_FALSE(ParsePrinterTarget(tooLong.c_str(), &setting));
+}
+
+TEST(PrinterTarget, HelpListsEveryForm) {
+    std::string help = PrinterTargetHelp();
+    for (const char* form : {"PATH", "socket://HOST[:PORT]", "9100", "cups:QUEUE",
+                             "cups:", "/dev/usb/lp0", "/dev/lp0"}) {
+        EXPECT_NE(help.find(form), std::string::npos) << form;
+    }
+    EXPECT_EQ(help.back(), '\n');
+}
+
+TEST(PrinterStatusTranslation, ParallelPortLines) {
+    // The port's status register: busy line 80h (1 = not busy), ack 40h and
+    // error 08h active low, paper out 20h, select 10h.
+    struct Case {
+        int lp;
+        uint8_t bios;
+        bool ready;
+    };
+    const Case cases[] = {
+        {0xD8, 0x90, true},   // on line and idle
+        {0xDF, 0x90, true},   // the low bits carry nothing
+        {0x58, 0x10, false},  // busy
+        {0xC8, 0x80, false},  // off line
+        {0xD0, 0x98, false},  // error line low
+        {0xF8, 0xB0, true},   // paper out is not looked at by the check
+        {0x98, 0xD0, true},   // acknowledging
+        {0x00, 0x48, false},  // nothing connected
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParallelStatusToBios(c.lp), c.bios) << std::hex << c.lp;
+        EXPECT_EQ(Ready(ParallelStatusToBios(c.lp)), c.ready) << std::hex << c.lp;
+    }
+}
+
+TEST(PrinterStatusTranslation, UsbPrinterPortStatus) {
+    // The USB port status: paper empty 20h, select 10h, not error 08h.
+    struct Case {
+        int lp;
+        uint8_t bios;
+        bool ready;
+    };
+    const Case cases[] = {
+        {0x18, 0x90, true},  {0x10, 0x98, false},  // error
+        {0x08, 0x80, false},                       // not selected
+        {0x38, 0xB0, true},                        // paper empty
+        {0x30, 0xB8, false}, {0xC7, 0x88, false},  // bits USB does not define are dropped
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UsbStatusToBios(c.lp), c.bios) << std::hex << c.lp;
+        EXPECT_EQ(Ready(UsbStatusToBios(c.lp)), c.ready) << std::hex << c.lp;
+    }
+}
+
+TEST(PrinterStatusTranslation, DeviceWriteErrors) {
+    struct Case {
+        int err;
+        uint8_t statusAfter;
+        int number;
+    };
+    const Case cases[] = {
+        {ENOSPC, 0x90, 159}, {EIO, 0xB0, 159},  // paper out
+        {EIO, 0x80, 152},                       // off line
+        {EIO, 0x98, 160},    {EIO, 0x90, 160},  // a plain write fault
+        {EAGAIN, 0x90, 152}, {ETIMEDOUT, 0x90, 152}, {ENODEV, 0x90, 152}, {ENXIO, 0x90, 152},
+        {EBUSY, 0x90, 152},  {EPIPE, 0x90, 162},     {EFAULT, 0x90, 162}, {EINVAL, 0x90, 162},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DeviceWriteErrorNumber(c.err, c.statusAfter), c.number)
+            << std::strerror(c.err) << " status " << std::hex << int{c.statusAfter};
+    }
+}
+
+TEST(PrinterStatusTranslation, SpoolerQueueStates) {
+    struct Case {
+        int state;
+        bool accepting;
+        int jobs;
+        bool outOfPaper;
+        uint8_t bios;
+        bool ready;
+    };
+    const Case cases[] = {
+        {kSpoolerIdle, true, 0, false, 0x90, true},
+        {kSpoolerProcessing, true, 0, false, 0x90, true},   // the last job just left
+        {kSpoolerProcessing, true, 2, false, 0x10, false},  // busy
+        {kSpoolerStopped, true, 0, false, 0x80, false},
+        {kSpoolerIdle, false, 0, false, 0x80, false},  // rejecting jobs
+        {kSpoolerIdle, true, 0, true, 0xB0, true},
+        {kSpoolerStopped, true, 1, true, 0xA0, false},
+    };
+    for (const Case& c : cases) {
+        uint8_t status = SpoolerStatusToBios(c.state, c.accepting, c.jobs, c.outOfPaper);
+        EXPECT_EQ(status, c.bios) << c.state << " " << c.accepting << " " << c.jobs;
+        EXPECT_EQ(Ready(status), c.ready) << c.state << " " << c.accepting << " " << c.jobs;
+    }
+    EXPECT_TRUE(SpoolerReasonIsOutOfPaper("media-empty"));
+    EXPECT_TRUE(SpoolerReasonIsOutOfPaper("media-empty-error"));
+    EXPECT_TRUE(SpoolerReasonIsOutOfPaper("media-needed-warning"));
+    EXPECT_FALSE(SpoolerReasonIsOutOfPaper("media-low-report"));
+    EXPECT_FALSE(SpoolerReasonIsOutOfPaper("none"));
+    EXPECT_FALSE(SpoolerReasonIsOutOfPaper(nullptr));
+}
+
+TEST(PrinterStatusTranslation, SpoolerErrors) {
+    struct Case {
+        int ipp;
+        int number;
+    };
+    const Case cases[] = {
+        {0x0502, 152},  // service unavailable: the scheduler is not there
+        {0x0506, 152},  // not accepting jobs
+        {0x0507, 152},  // busy
+        {0x0406, 152},  // no such queue
+        {0x0401, 162},  // forbidden
+        {0x0500, 162},  // internal error
+        {0x040A, 162},  // document format not supported
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpoolerErrorNumber(c.ipp), c.number) << std::hex << c.ipp;
+}
+
+}  // namespace
