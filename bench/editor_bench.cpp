@@ -18,9 +18,14 @@ void BM_KeyThroughEditLine(benchmark::State& state) {
         ResetScenario();
         benchmark::DoNotOptimize(RunScripted(keys));
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(keys.size()));
+    // Seconds per key, shown in the counter column.
+    state.counters["per_key"] = benchmark::Counter(
+        static_cast<double>(keys.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_KeyThroughEditLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyThroughEditLine)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 }  // namespace
