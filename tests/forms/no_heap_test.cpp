@@ -1,36 +1,22 @@
 // The core allocates nothing while a form is typed.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <string>
 
+#include "allocation_count.h"
 #include "forms/program_driver.h"
 #include "scenario.h"
 
 namespace {
 
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts every allocation of the test binary while counting is on. The
-// replacements pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed)) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+// Guards the test below against passing because nothing is counted.
+TEST(NoHeap, TheCounterSeesAnAllocation) {
+    StartCountingAllocations();
+    auto* probe = new std::string(100, 'x');
+    long allocations = StopCountingAllocations();
+    delete probe;
+    EXPECT_GE(allocations, 1);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 TEST(NoHeap, AScriptedFormAllocatesNothing) {
     TempFolder folder;
@@ -45,13 +31,12 @@ TEST(NoHeap, AScriptedFormAllocatesNothing) {
     ScriptKeys(keys);
     scripted.waits.reserve(64);
     scripted.waitKeyIndex.reserve(64);
-    allocations = 0;
-    countingAllocations = true;
+    StartCountingAllocations();
     int status = RunProgram(&scriptedConsoleDevice);
-    countingAllocations = false;
+    long allocations = StopCountingAllocations();
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(scripted.exhausted);
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(allocations, 0);
     EXPECT_FALSE(PrintedBytes().empty());
 }
 
