@@ -58,6 +58,9 @@ void InstallTerminalSignals() {
     action.sa_flags = 0;
     for (int i = 0; i < kNotedCount; ++i)
         sigaction(kNotedSignals[i], &action, &signals.previous[i]);
+    // A mask inherited from the parent would keep the notes from ever coming.
+    sigset_t noted = NotedSignalSet();
+    sigprocmask(SIG_UNBLOCK, &noted, nullptr);
     signals.installed = true;
 }
 

@@ -132,7 +132,7 @@ struct PtyTerminal {
 inline std::string ReadCodesUntil(int terminator) {
     std::string codes;
     bool scanCodeNext = false;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 1024; ++i) {
         int errorNumber = 0;
         int code = terminalConsoleDevice.readCode(&errorNumber);
         if (code == terminator && !scanCodeNext) break;

@@ -1,0 +1,108 @@
+// Signals and waits on the real terminal: notes wake a blocked key read,
+// end a wait early, and keys typed during a wait stay queued in order.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "pty_terminal.h"
+
+namespace {
+
+class TerminalSignals : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        alarm(60);
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+    }
+    void TearDown() override {
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+        alarm(0);
+    }
+};
+
+// True once the thread's state in /proc is sleeping (blocked in a wait).
+bool ThreadIsSleeping(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+}
+
+// Sends signalNumber to this process once the calling thread blocks.
+std::thread SignalWhenBlocked(int signalNumber) {
+    pid_t reader = gettid();
+    return std::thread([reader, signalNumber] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);  // the reader must take it
+        for (int i = 0; i < 100000 && !ThreadIsSleeping(reader); ++i)
+            std::this_thread::yield();
+        kill(getpid(), signalNumber);
+    });
+}
+
+TEST_F(TerminalSignals, SignalsWakeABlockedKeyReadWithTheirNote) {
+    struct Row {
+        int signalNumber;
+        volatile sig_atomic_t* note;
+        int noted;
+    };
+    const Row rows[] = {
+        {SIGTERM, &consoleSignalNoted, SIGTERM},
+        {SIGHUP, &consoleSignalNoted, SIGHUP},
+        {SIGINT, &consoleBreakNoted, 1},
+    };
+    PtyTerminal pty("tmux-256color");
+    ASSERT_TRUE(pty.started) << pty.error;
+    for (const Row& row : rows) {
+        std::thread sender = SignalWhenBlocked(row.signalNumber);
+        int errorNumber = 0;
+        EXPECT_EQ(terminalConsoleDevice.readCode(&errorNumber), kDeviceInterrupted);
+        sender.join();
+        EXPECT_EQ(*row.note, row.noted) << strsignal(row.signalNumber);
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+    }
+}
+
+TEST_F(TerminalSignals, SignalsEndAWaitEarly) {
+    PtyTerminal pty("tmux-256color");
+    ASSERT_TRUE(pty.started) << pty.error;
+    std::thread sender = SignalWhenBlocked(SIGTERM);
+    terminalConsoleDevice.wait(120000);  // the alarm fails the test if this is not cut short
+    sender.join();
+    EXPECT_EQ(consoleSignalNoted, SIGTERM);
+}
+
+TEST_F(TerminalSignals, CtrlBackslashDuringAWaitIsNotedAtOnce) {
+    PtyTerminal pty("tmux-256color");
+    ASSERT_TRUE(pty.started) << pty.error;
+    pty.Type("a\x1c");
+    terminalConsoleDevice.wait(120000);
+    EXPECT_EQ(consoleBreakNoted, 1);
+}
+
+TEST_F(TerminalSignals, KeysTypedDuringAWaitStayQueuedInOrder) {
+    PtyTerminal pty("tmux-256color");
+    ASSERT_TRUE(pty.started) << pty.error;
+    // More than the queue holds, with extended keys among them.
+    std::string typed;
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        typed += static_cast<char>('a' + i % 26);
+        typed += tigetstr("kf1");
+        expected += static_cast<char>('a' + i % 26);
+        expected += std::string("\0;", 2);
+    }
+    pty.Type(typed);
+    terminalConsoleDevice.wait(2);
+    pty.Type("\r");
+    EXPECT_EQ(ReadCodesUntil(13), expected);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// The real program in a real terminal: penwick under tmux, driven by keys,
+// read back from the pane, for each terminal type; every kind of end leaves
+// the terminal as it was and a shell that works.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A shell command's exit status and standard output.
+struct CommandResult {
+    int status;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result{-1, ""};
+    FILE* pipe = popen(("{ " + command + "; } 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One private tmux server with one 80 x 25 pane running penwick through
+// pane_run.sh; the server is killed when the pane goes, even on failure.
+class TmuxPane {
+  public:
+    TmuxPane(const std::string& term, const std::string& extraArguments = "") {
+        // The tmux server inherits our signal mask; with SIGCHLD blocked (as
+        // some test runners leave it) it would never learn a pane's status.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGCHLD, SIG_DFL);
+        static int count = 0;
+        socket = "penwick-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+        char folderTemplate[] = "/tmp/penwick-tmux-XXXXXX";
+        folder = mkdtemp(folderTemplate);
+        printout = folder + "/printout.txt";
+        std::string program =
+            std::string(PENWICK_BINARY) + " --printer " + Quote(printout) + " " + extraArguments;
+        std::string pane = "env -u NO_COLOR LANG=C.UTF-8 sh " +
+                           Quote(std::string(PENWICK_TEST_DATA) + "/terminal/pane_run.sh") + " " +
+                           Quote(folder) + " " + program;
+        started = Tmux("-f /dev/null start-server \\; set -g default-terminal " + term +
+                       " \\; set -g remain-on-exit on \\; set -g status off \\; "
+                       "new-session -d -x 80 -y 25 " +
+                       Quote(pane))
+                      .status == 0;
+    }
+    ~TmuxPane() {
+        Tmux("kill-server");
+        std::filesystem::remove_all(folder);
+    }
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    CommandResult Tmux(const std::string& arguments) const {
+        return RunCommand("tmux -L " + socket + " " + arguments);
+    }
+    // The pane's text; with escapes, its colours too.
+    std::string Screen(bool escapes = false) const {
+        return Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "")).output;
+    }
+    // Polls the pane until text shows, for at most ten seconds.
+    bool WaitFor(const std::string& text, bool escapes = false) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Screen(escapes).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));  // between polls
+        }
+        return false;
+    }
+    // A format of the pane, such as #{cursor_flag}.
+    std::string Format(const std::string& format) const {
+        std::string value = Tmux("display -p " + Quote(format)).output;
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+            value.pop_back();
+        return value;
+    }
+    void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
+    void Text(const std::string& text) const { Tmux("send-keys -l " + Quote(text)); }
+    // Esc, then a pause longer than the escape delay so the next key is its own.
+    void Escape() const {
+        Keys("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    pid_t ProgramPid() const {
+        std::string pid = ReadWholeFile(folder + "/pid");
+        return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
+    }
+
+    // After penwick ended: its status (as the shell saw it), the terminal
+    // given back, and a shell that works.
+    void ExpectEndWith(int status) const {
+        ASSERT_TRUE(WaitFor("penwick ended with status " + std::to_string(status))) << Screen();
+        EXPECT_EQ(ReadWholeFile(folder + "/modes-before"), ReadWholeFile(folder + "/modes-after"));
+        EXPECT_EQ(Format("#{alternate_on}"), "0");
+        EXPECT_EQ(Format("#{cursor_flag}"), "1");
+        EXPECT_NE(Screen().find("shell before penwick"), std::string::npos) << Screen();
+        Text("echo answer-$((6*7))");
+        Keys("Enter");
+        EXPECT_TRUE(WaitFor("answer-42")) << Screen();
+        Text("exit");
+        Keys("Enter");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Format("#{pane_dead}") != "1" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_EQ(Format("#{pane_dead}"), "1") << Screen();
+    }
+
+    std::string socket;
+    std::string folder;
+    std::string printout;
+    bool started = false;
+};
+
+constexpr char kTitle[] = "PENWICK: A Typewriter Program (Plus)";
+constexpr char kCopyQuestion[] = "Do you want the output to go also to a File?";
+constexpr char kFooter[] = "Press <F1> for HELP";
+
+class TmuxEndToEnd : public ::testing::TestWithParam<const char*> {
+  protected:
+    // Past the title and the ready printer to the first line of a form.
+    static void ReachTheForm(const TmuxPane& pane) {
+        ASSERT_TRUE(pane.WaitFor(kTitle)) << pane.Screen();
+        ASSERT_TRUE(pane.WaitFor(kCopyQuestion)) << pane.Screen();
+        pane.Keys("N");
+        ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+    }
+    // Row 1..25 of the pane.
+    static std::string Row(const TmuxPane& pane, int row) {
+        std::istringstream lines(pane.Screen());
+        std::string line;
+        for (int i = 1; i <= row && std::getline(lines, line); ++i) {
+        }
+        return line;
+    }
+};
+
+TEST_P(TmuxEndToEnd, TypingPrintingHelpAndTheNormalEnd) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+
+    // Backspace rubs out; F2..F10 insert 2..10 blanks.
+    pane.Text("Hellp");
+    pane.Keys("BSpace");
+    pane.Text("o");
+    for (int n = 2; n <= 10; ++n) {
+        pane.Keys("F" + std::to_string(n));
+        pane.Text(std::string(1, static_cast<char>('a' + n)));
+    }
+    std::string typed = "Hello";
+    for (int n = 2; n <= 10; ++n)
+        typed += std::string(static_cast<size_t>(n), ' ') + static_cast<char>('a' + n);
+    ASSERT_TRUE(pane.WaitFor(typed)) << pane.Screen();
+    EXPECT_EQ(Row(pane, 16), typed);
+    EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), std::to_string(typed.size()) + ",15");
+
+    // F1: the help screen with its frame, in the highlight colour.
+    pane.Keys("F1");
+    ASSERT_TRUE(pane.WaitFor("Brief Reminders about using PENWICK:")) << pane.Screen();
+    std::string help = pane.Screen(true);
+    EXPECT_NE(help.find("\u2554\u2550\u2550"), std::string::npos) << help;
+    EXPECT_NE(help.find("\u255d"), std::string::npos) << help;
+    bool sixteen = std::string(GetParam()) != "screen";
+    // Yellow (PC 14): bright yellow where there are 16 colours, else bold yellow.
+    EXPECT_NE(help.find(sixteen ? "\x1b[93m" : "\x1b[1m"), std::string::npos) << help;
+    if (!sixteen) {
+        EXPECT_NE(help.find("33m"), std::string::npos) << help;
+    }
+    EXPECT_NE(help.find("\x1b[40m"), std::string::npos) << help;
+    pane.Keys("q");
+    ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+    ASSERT_TRUE(pane.WaitFor(typed)) << pane.Screen();
+
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
+
+    // Alt-C at the amount prompt reads as 0 and 46, the point.
+    pane.Keys("C-n");
+    ASSERT_TRUE(pane.WaitFor("ENTER AMOUNT:")) << pane.Screen();
+    pane.Text("12");
+    pane.Keys("M-c");
+    pane.Text("5");
+    ASSERT_TRUE(pane.WaitFor("ENTER AMOUNT: 12.5")) << pane.Screen();
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("50/100")) << pane.Screen();
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =3")) << pane.Screen();
+
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("n");
+    pane.ExpectEndWith(0);
+    std::string printed = ReadWholeFile(pane.printout);
+    EXPECT_EQ(printed.substr(0, typed.size() + 2), typed + "\r\n");
+    EXPECT_NE(printed.find("50/100\r\n"), std::string::npos) << printed;
+}
+
+TEST_P(TmuxEndToEnd, ShrinkingShowsTheNoticeAndGrowingBringsTheScreenBack) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    pane.Text("PAY TO");
+    ASSERT_TRUE(pane.WaitFor("PAY TO")) << pane.Screen();
+    pane.Tmux("resize-window -x 60 -y 20");
+    ASSERT_TRUE(pane.WaitFor("PENWICK needs a terminal of at least 80 x 25.")) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find(kFooter), std::string::npos);
+    pane.Text(" ME");  // typed while too small: kept
+    pane.Tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(pane.WaitFor("PAY TO ME")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find(kFooter), std::string::npos) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("needs a terminal"), std::string::npos) << pane.Screen();
+    pane.Keys("Enter");
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("n");
+    pane.ExpectEndWith(0);
+}
+
+TEST_P(TmuxEndToEnd, FailureEndsWithItsNumberAndTheMessageStaysReadable) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.started);
+    ASSERT_TRUE(pane.WaitFor(kCopyQuestion)) << pane.Screen();
+    pane.Keys("Y");
+    pane.Text("/no-such-folder-penwick/copy.txt");
+    pane.Keys("Enter");
+    pane.ExpectEndWith(3);
+    EXPECT_NE(pane.Screen().find("Runtime error 003 at "), std::string::npos) << pane.Screen();
+}
+
+TEST_P(TmuxEndToEnd, CtrlBackslashIsCtrlBreak) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    pane.Text("abc");
+    pane.Keys("C-\\\\");
+    pane.ExpectEndWith(255);
+    EXPECT_NE(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
+}
+
+TEST_P(TmuxEndToEnd, TerminationSignalsEndWith128PlusTheirNumber) {
+    for (int signalNumber : {SIGTERM, SIGHUP}) {
+        TmuxPane pane(GetParam());
+        ASSERT_TRUE(pane.started);
+        ReachTheForm(pane);
+        ASSERT_GT(pane.ProgramPid(), 0);
+        kill(pane.ProgramPid(), signalNumber);
+        pane.ExpectEndWith(128 + signalNumber);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, TmuxEndToEnd, ::testing::Values("tmux-256color", "screen"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// The command line, which never touches the terminal.
+TEST(CommandLine, HelpVersionUsageAndNoTerminal) {
+    std::string binary = PENWICK_BINARY;
+    CommandResult help = RunCommand("setsid -w " + binary + " --help </dev/null");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("usage: penwick", 0), 0u) << help.output;
+    CommandResult version = RunCommand("setsid -w " + binary + " --version </dev/null");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("penwick ", 0), 0u) << version.output;
+    CommandResult unknown = RunCommand(binary + " --frobnicate >/dev/null");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("usage: penwick"), std::string::npos) << unknown.output;
+    // No controlling terminal: a clear message and status 1 at once.
+    char folderTemplate[] = "/tmp/penwick-notty-XXXXXX";
+    std::string folder = mkdtemp(folderTemplate);
+    CommandResult noTerminal =
+        RunCommand("setsid -w " + binary + " --printer " + folder + "/printout </dev/null");
+    EXPECT_EQ(noTerminal.status, 1);
+    EXPECT_NE(noTerminal.output.find("/dev/tty"), std::string::npos) << noTerminal.output;
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
