@@ -52,12 +52,16 @@ void SetUpLooks() {
         COLOR_PAIRS >= 64) {
         terminal.colour = true;
         if (COLORS >= 16 && COLOR_PAIRS >= 128) terminal.foregroundCount = 16;
-        // Pair 0 cannot be defined, only assumed: it stands for grey on black.
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        // The PC's black background is the terminal's own background, and
+        // grey on black (pair 0) its own colours: blank screen areas then
+        // clear with the terminal's erase, and the picture matches the
+        // user's terminal around it.
+        use_default_colors();
         for (int background = 0; background < 8; ++background) {
             for (int foreground = 0; foreground < terminal.foregroundCount; ++foreground) {
                 short pair = PairNumber(foreground, background, terminal.foregroundCount);
-                if (pair != 0) init_pair(pair, CursesColour(foreground), CursesColour(background));
+                short cursesBackground = background == 0 ? short(-1) : CursesColour(background);
+                if (pair != 0) init_pair(pair, CursesColour(foreground), cursesBackground);
             }
         }
     }
@@ -88,13 +92,21 @@ void DrawSizeNotice() {
     wrefresh(stdscr);
 }
 
+// The look of a cell. A blank shows only its background, so blanks take
+// the plain foreground and curses may clear them in runs.
+const CursesLook& LookOf(const Cell& cell) {
+    char32_t glyph = cp437ToUnicode[cell.glyph];
+    if (glyph == U' ' || glyph == 0xA0) return terminal.looks[(cell.attribute & 0x70) | 0x07];
+    return terminal.looks[cell.attribute];
+}
+
 // Copies one row of the grid into curses.
 void CopyRow(int row) {
     const Cell* cells = console.grid[row];
     if (terminal.unicode) {
         cchar_t line[kScreenColumns];
         for (int column = 0; column < kScreenColumns; ++column) {
-            const CursesLook& look = terminal.looks[cells[column].attribute];
+            const CursesLook& look = LookOf(cells[column]);
             wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode[cells[column].glyph]), L'\0'};
             setcchar(&line[column], glyph, look.attributes, look.pair, nullptr);
         }
@@ -104,7 +116,7 @@ void CopyRow(int row) {
     } else {
         chtype line[kScreenColumns];
         for (int column = 0; column < kScreenColumns; ++column) {
-            const CursesLook& look = terminal.looks[cells[column].attribute];
+            const CursesLook& look = LookOf(cells[column]);
             line[column] = FallbackGlyph(cells[column].glyph) | look.attributes |
                            static_cast<chtype>(COLOR_PAIR(look.pair));
         }
@@ -159,8 +171,8 @@ short CursesColour(int pcColour) {
 
 short PairNumber(int foreground, int background, int foregroundCount) {
     int pair = background * foregroundCount + foreground;
-    // Grey on black (7) is pair 0, the assumed default; black on black
-    // takes pair 7 in exchange.
+    // Grey on black (7) is pair 0, the terminal's default colours; black on
+    // black takes pair 7 in exchange.
     if (pair == 7) return 0;
     if (pair == 0) return 7;
     return static_cast<short>(pair);

@@ -88,12 +88,15 @@ class TerminalScreen : public ::testing::TestWithParam<Variant> {
                 char32_t glyph = cp437ToUnicode[cell.glyph];
                 if (glyph == 0xA0) glyph = U' ';
                 char32_t seen = pty.CharAt(column, row);
-                int foreground = cell.attribute & 0x0F;
-                int background = (cell.attribute >> 4) & 0x07;
+                // A blank shows its background only.
+                uint8_t attribute = glyph == U' ' ? (cell.attribute & 0x70) | 0x07 : cell.attribute;
+                int foreground = attribute & 0x0F;
+                int background = (attribute >> 4) & 0x07;
                 bool bold = false;
                 bool reverse = false;
                 int wantForeground = ExpectedColour(foreground);
-                int wantBackground = ExpectedColour(background);
+                // Black is the terminal's own background; grey on black its own colours.
+                int wantBackground = background == 0 ? -1 : ExpectedColour(background);
                 if (variant.foregroundCount == 8) {
                     bold = (foreground & 8) != 0;
                     wantForeground = ExpectedColour(foreground & 7);
@@ -101,9 +104,12 @@ class TerminalScreen : public ::testing::TestWithParam<Variant> {
                     bold = (foreground & 8) != 0;
                     reverse = background != 0;
                 }
+                // Grey on black, also under bold or blink, is the terminal's own colours.
+                int pairForeground = variant.foregroundCount == 8 ? foreground & 7 : foreground;
+                if (pairForeground == 7 && background == 0) wantForeground = -1;
                 bool same = seen == glyph && shown.attrs.bold == bold &&
                             shown.attrs.reverse == reverse &&
-                            shown.attrs.blink == ((cell.attribute & 0x80) != 0);
+                            shown.attrs.blink == ((attribute & 0x80) != 0);
                 if (variant.foregroundCount != 0) {
                     same = same && IndexOf(shown.fg) == wantForeground &&
                            IndexOf(shown.bg) == wantBackground;

@@ -198,7 +198,6 @@ TEST_P(TmuxEndToEnd, TypingPrintingHelpAndTheNormalEnd) {
     if (!sixteen) {
         EXPECT_NE(help.find("33m"), std::string::npos) << help;
     }
-    EXPECT_NE(help.find("\x1b[40m"), std::string::npos) << help;
     pane.Keys("q");
     ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
     ASSERT_TRUE(pane.WaitFor(typed)) << pane.Screen();
