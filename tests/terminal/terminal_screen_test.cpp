@@ -13,6 +13,12 @@
 #include "pty_terminal.h"
 #include "scenario.h"
 
+// curses keeps the half-made screen of a refused terminal type for good;
+// that is the library's, not ours, so the leak checker is told to let it be.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:new_prescr\n";
+}
+
 namespace {
 
 // How a terminal type shows colours.
