@@ -60,10 +60,9 @@ class TmuxPane {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGCHLD, SIG_DFL);
-        static int count = 0;
-        socket = "penwick-test-" + std::to_string(getpid()) + "-" + std::to_string(++count);
         char folderTemplate[] = "/tmp/penwick-tmux-XXXXXX";
         folder = mkdtemp(folderTemplate);
+        socket = folder + "/tmux.socket";  // private, and gone with the folder
         printout = folder + "/printout.txt";
         std::string program =
             std::string(PENWICK_BINARY) + " --printer " + Quote(printout) + " " + extraArguments;
@@ -84,7 +83,7 @@ class TmuxPane {
     TmuxPane& operator=(const TmuxPane&) = delete;
 
     CommandResult Tmux(const std::string& arguments) const {
-        return RunCommand("tmux -L " + socket + " " + arguments);
+        return RunCommand("tmux -S " + Quote(socket) + " " + arguments);
     }
     // The pane's text; with escapes, its colours too.
     std::string Screen(bool escapes = false) const {
