@@ -257,6 +257,19 @@ TEST_P(TmuxEndToEnd, FailureEndsWithItsNumberAndTheMessageStaysReadable) {
     EXPECT_NE(pane.Screen().find("Runtime error 003 at "), std::string::npos) << pane.Screen();
 }
 
+TEST_P(TmuxEndToEnd, EscAtThePrinterPromptEndsWithStatus0) {
+    // A printer that refuses the connection reads as not selected.
+    TmuxPane pane(GetParam(), "--printer socket://127.0.0.1:1");
+    ASSERT_TRUE(pane.started);
+    ASSERT_TRUE(pane.WaitFor("********** PRINTER NOT ON **********")) << pane.Screen();
+    EXPECT_EQ(Row(pane, 4), " Turn Printer On and Press C (for Continue) OR Press <Esc> to Quit.");
+    EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "0,4");
+    pane.Keys("c");  // still not ready: the prompt comes back
+    ASSERT_TRUE(pane.WaitFor("PRINTER NOT ON")) << pane.Screen();
+    pane.Escape();
+    pane.ExpectEndWith(0);
+}
+
 TEST_P(TmuxEndToEnd, CtrlBackslashIsCtrlBreak) {
     TmuxPane pane(GetParam());
     ASSERT_TRUE(pane.started);
