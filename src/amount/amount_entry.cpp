@@ -5,14 +5,11 @@
 #include <cstdint>
 
 #include "amount/amount_wording.h"
+#include "forms/form_screen.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
 
 namespace {
-
-constexpr int kPromptColumn = 4;
-constexpr int kPromptRow = 23;
-constexpr int kTypingRow = 16;
 
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kEnter = 13;
@@ -27,7 +24,7 @@ bool IsDigit(unsigned char code) {
 
 // The prompt at the start of the cleared amount row.
 void ShowPrompt() {
-    MoveCursor(kPromptColumn, kPromptRow);
+    MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     WriteText("ENTER AMOUNT: ");
 }
 
@@ -81,9 +78,9 @@ void PromptAmount() {
         Text<10> text = ReadAmountText();
         if (ParseAmountText(text, &amount)) break;
         // No message and no bell: the prompt just comes back on a clean row.
-        MoveCursor(kPromptColumn, kPromptRow);
+        MoveCursor(kAmountPromptColumn, kAmountPromptRow);
         ClearToLineEnd();
-        MoveCursor(kPromptColumn, kPromptRow);
+        MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     }
     AmountToWords(amount);  // a refusal follows the typed amount on the prompt row
     // Beyond column 80 the move is ignored and the words follow the amount.

@@ -18,13 +18,6 @@ constexpr int16_t kRuleLength = 79;
 constexpr int16_t kFooterRuleLength = 74;
 constexpr int kRulerMarks = 7;
 
-constexpr int kCounterRow = 2;
-// The line number overwrites the label's final blank; the column number
-// stands one blank after its label's equals sign.
-constexpr int kLineNumberColumn = 54;
-constexpr int kColumnNumberColumn = 71;
-constexpr int kTypingRow = 16;
-
 // What the program is; must end before the block at column 41.
 constexpr std::string_view kBanner = "PENWICK  Typewriter for printed forms";
 static_assert(kBanner.size() <= 40);

@@ -4,19 +4,13 @@
 #include "typing/line_editor.h"
 
 #include "amount/amount_entry.h"
+#include "forms/form_screen.h"
 #include "forms/form_state.h"
 #include "forms/title_help_screens.h"
 #include "platform/console.h"
 #include "platform/printer.h"
 
 namespace {
-
-constexpr int kTypingRow = 16;
-constexpr int kCounterRow = 2;
-constexpr int kLineNumberColumn = 54;
-constexpr int kColumnNumberColumn = 71;
-constexpr int kAmountColumn = 4;
-constexpr int kAmountRow = 23;
 
 constexpr unsigned char kExtendedKey = 0;
 constexpr unsigned char kCtrlF = 6;
@@ -78,12 +72,12 @@ void RemoveLastCharacter() {
 
 // Ctrl-N: the amount in words goes into the line; no limit is tested.
 void InsertAmountWords() {
-    MoveCursor(kAmountColumn, kAmountRow);
+    MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     PromptAmount();
     formState.currentLine.Append(formState.amountWords);
     MoveCursor(formState.column, kTypingRow);
     WriteText(formState.amountWords);
-    MoveCursor(kAmountColumn, kAmountRow);
+    MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     ClearToLineEnd();
     formState.column = static_cast<int16_t>(formState.column + formState.amountWords.Length());
     MoveCursor(formState.column, kTypingRow);
