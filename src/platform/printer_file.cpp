@@ -1,8 +1,6 @@
-// Printer back-end for a path: a regular file is appended to (nothing
-// printed earlier is ever lost) and always reads ready; a character device
-// is written as it is.
+// Printer back-end for a regular file: appended to (nothing printed
+// earlier is ever lost), created when missing, and always ready.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,12 +21,8 @@ int OpenFile(const char* target) {
 }
 
 int WriteFile(const unsigned char* bytes, int count) {
-    int err = WriteAll(printerFd, bytes, count);
-    if (err == 0) return 0;
-    struct stat info {};
-    bool device = fstat(printerFd, &info) == 0 && S_ISCHR(info.st_mode);
     // A disk that takes fewer bytes than asked is full, whatever errno says.
-    return device ? kErrorWriteFault : kErrorDiskWrite;
+    return WriteAll(printerFd, bytes, count) == 0 ? 0 : kErrorDiskWrite;
 }
 
 uint8_t FileStatus() {
