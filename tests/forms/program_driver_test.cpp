@@ -226,6 +226,14 @@ TEST_F(ProgramDriver, APathThatCannotBeCreatedEndsRightAfterEnter) {
     }
 }
 
+TEST_F(ProgramDriver, ACopyFileThatCannotTakeALineEndsWithDiskFull) {
+    EXPECT_EQ(RunScripted(CopyTo("/dev/full") + Keys({"PRINTED", kKeyEnter, "NEVER"})),
+              kErrorDiskWrite);
+    EXPECT_EQ(PrintedBytes(), "PRINTED\r\n") << "the line reached the printer first";
+    EXPECT_EQ(programEndMessage.View(), "Runtime error 101 at 0003:0020.");
+    EXPECT_EQ(scripted.next, scripted.script.size() - 5) << "ended right after that line";
+}
+
 TEST_F(ProgramDriver, PrinterFailuresEndByTheRule) {
     scriptedPrinter.openError = kErrorFileNotFound;
     EXPECT_EQ(RunScripted(FormWithoutCopy()), 2);
