@@ -257,6 +257,26 @@ TEST_P(TmuxEndToEnd, FailureEndsWithItsNumberAndTheMessageStaysReadable) {
     EXPECT_NE(pane.Screen().find("Runtime error 003 at "), std::string::npos) << pane.Screen();
 }
 
+TEST_P(TmuxEndToEnd, ACopyToStandardOutputThatIsTheTerminalIsDrawnOnTheScreen) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.started);
+    ASSERT_TRUE(pane.WaitFor(kCopyQuestion)) << pane.Screen();
+    pane.Keys("Y");
+    ASSERT_TRUE(pane.WaitFor("Please Enter The Path")) << pane.Screen();
+    pane.Keys("Enter");  // the empty path: standard output, here the terminal itself
+    ASSERT_TRUE(pane.WaitFor("FILE BEING WRITTEN TO:")) << pane.Screen();
+    pane.Text("COPIED");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
+    // Written at the cursor, where the typing row was just emptied.
+    EXPECT_EQ(Row(pane, 16), "COPIED");
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("n");
+    pane.ExpectEndWith(0);
+    EXPECT_EQ(ReadWholeFile(pane.printout), "COPIED\r\n");
+}
+
 TEST_P(TmuxEndToEnd, EscAtThePrinterPromptEndsWithStatus0) {
     // A printer that refuses the connection reads as not selected.
     TmuxPane pane(GetParam(), "--printer socket://127.0.0.1:1");
