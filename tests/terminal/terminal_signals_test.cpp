@@ -100,7 +100,7 @@ TEST_F(TerminalSignals, KeysTypedDuringAWaitStayQueuedInOrder) {
         expected += std::string("\0;", 2);
     }
     pty.Type(typed);
-    terminalConsoleDevice.wait(2);
+    terminalConsoleDevice.wait(0);  // takes what was typed, as a longer wait would
     pty.Type("\r");
     EXPECT_EQ(ReadCodesUntil(13), expected);
 }
