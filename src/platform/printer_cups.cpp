@@ -11,6 +11,7 @@
 
 #ifdef PENWICK_HAVE_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -23,6 +24,62 @@ char wantedQueue[sizeof(PrinterSetting::target)];
 #ifdef PENWICK_HAVE_CUPS
 
 namespace {
+
+// The functions of libcups the back-end calls. The library is loaded when
+// a queue is first used, so a program printing anywhere else never maps it
+// and the encryption and Kerberos libraries it brings.
+#define PENWICK_CUPS_FUNCTIONS(X) \
+    X(cupsCancelJob2)             \
+    X(cupsCreateJob)              \
+    X(cupsDoRequest)              \
+    X(cupsEncryption)             \
+    X(cupsFinishDocument)         \
+    X(cupsFreeDests)              \
+    X(cupsGetNamedDest)           \
+    X(cupsLastError)              \
+    X(cupsServer)                 \
+    X(cupsStartDocument)          \
+    X(cupsWriteRequestData)       \
+    X(httpAssembleURIf)           \
+    X(httpClose)                  \
+    X(httpConnect2)               \
+    X(httpError)                  \
+    X(ippAddString)               \
+    X(ippAddStrings)              \
+    X(ippDelete)                  \
+    X(ippFindAttribute)           \
+    X(ippGetBoolean)              \
+    X(ippGetCount)                \
+    X(ippGetInteger)              \
+    X(ippGetStatusCode)           \
+    X(ippGetString)               \
+    X(ippNewRequest)              \
+    X(ippPort)
+
+struct CupsLibrary {
+#define PENWICK_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    PENWICK_CUPS_FUNCTIONS(PENWICK_CUPS_POINTER)
+#undef PENWICK_CUPS_POINTER
+    bool tried = false;   // the load was attempted
+    bool loaded = false;  // every function was found
+};
+
+CupsLibrary cups;
+
+// Loads libcups once; false when it or one of its functions is missing.
+bool LoadCups() {
+    if (cups.tried) return cups.loaded;
+    cups.tried = true;
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+#define PENWICK_CUPS_FIND(name)                                             \
+    cups.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    if (cups.name == nullptr) return false;
+    PENWICK_CUPS_FUNCTIONS(PENWICK_CUPS_FIND)
+#undef PENWICK_CUPS_FIND
+    cups.loaded = true;
+    return true;
+}
 
 // How long reaching the scheduler may take.
 constexpr int kConnectLimitMs = 5000;
@@ -38,15 +95,16 @@ SpoolerLink spooler;
 
 // Drops the connection; the next request makes a new one.
 void Disconnect() {
-    if (spooler.http != nullptr) httpClose(spooler.http);
+    if (spooler.http != nullptr) cups.httpClose(spooler.http);
     spooler.http = nullptr;
 }
 
 // Connects to the scheduler libcups chooses; true when connected.
 bool Connect() {
     if (spooler.http != nullptr) return true;
-    spooler.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectLimitMs, nullptr);
+    if (!LoadCups()) return false;
+    spooler.http = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                     cups.cupsEncryption(), 1, kConnectLimitMs, nullptr);
     return spooler.http != nullptr;
 }
 
@@ -57,18 +115,18 @@ bool ResolveQueue() {
         std::snprintf(spooler.queue, sizeof spooler.queue, "%s", wantedQueue);
         return true;
     }
-    cups_dest_t* dest = cupsGetNamedDest(spooler.http, nullptr, nullptr);
+    cups_dest_t* dest = cups.cupsGetNamedDest(spooler.http, nullptr, nullptr);
     if (dest == nullptr) return false;
     std::snprintf(spooler.queue, sizeof spooler.queue, "%s", dest->name);
-    cupsFreeDests(1, dest);
+    cups.cupsFreeDests(1, dest);
     return true;
 }
 
 // The error number of a failed request; a broken connection is dropped.
 int FailedRequest() {
-    ipp_status_t status = cupsLastError();
+    ipp_status_t status = cups.cupsLastError();
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || spooler.http == nullptr ||
-        httpError(spooler.http) != 0) {
+        cups.httpError(spooler.http) != 0) {
         Disconnect();
         return kErrorNotReady;
     }
@@ -82,7 +140,7 @@ void AbandonJob() {
     int job = spooler.job;
     spooler.job = 0;
     Disconnect();  // the half-sent request leaves the connection unusable
-    if (Connect()) cupsCancelJob2(spooler.http, spooler.queue, job, 0);
+    if (Connect()) cups.cupsCancelJob2(spooler.http, spooler.queue, job, 0);
 }
 
 // The back-end's open: remembers the queue; the scheduler is asked later.
@@ -102,30 +160,33 @@ uint8_t SpoolerStatus() {
     static const char* const kAttributes[] = {"printer-state", "printer-is-accepting-jobs",
                                               "printer-state-reasons", "queued-job-count"};
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", spooler.queue);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
-    ipp_t* response = cupsDoRequest(spooler.http, request, "/");
-    if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        ippDelete(response);
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          cups.ippPort(), "/printers/%s", spooler.queue);
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
+    ipp_t* response = cups.cupsDoRequest(spooler.http, request, "/");
+    if (response == nullptr || cups.ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        cups.ippDelete(response);
         FailedRequest();
         return kStatusUnreachable;
     }
-    ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    ipp_attribute_t* state = cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     ipp_attribute_t* accepting =
-        ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    ipp_attribute_t* jobs = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER);
-    ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+        cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    ipp_attribute_t* jobs = cups.ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER);
+    ipp_attribute_t* reasons =
+        cups.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
     bool outOfPaper = false;
-    for (int i = 0; i < ippGetCount(reasons); ++i)
-        outOfPaper = outOfPaper || SpoolerReasonIsOutOfPaper(ippGetString(reasons, i, nullptr));
-    uint8_t status = SpoolerStatusToBios(state != nullptr ? ippGetInteger(state, 0) : kSpoolerIdle,
-                                         accepting == nullptr || ippGetBoolean(accepting, 0),
-                                         jobs != nullptr ? ippGetInteger(jobs, 0) : 0, outOfPaper);
-    ippDelete(response);
+    for (int i = 0; i < cups.ippGetCount(reasons); ++i)
+        outOfPaper =
+            outOfPaper || SpoolerReasonIsOutOfPaper(cups.ippGetString(reasons, i, nullptr));
+    uint8_t status =
+        SpoolerStatusToBios(state != nullptr ? cups.ippGetInteger(state, 0) : kSpoolerIdle,
+                            accepting == nullptr || cups.ippGetBoolean(accepting, 0),
+                            jobs != nullptr ? cups.ippGetInteger(jobs, 0) : 0, outOfPaper);
+    cups.ippDelete(response);
     return status;
 }
 
@@ -137,18 +198,18 @@ int WriteSpooler(const unsigned char* bytes, int count) {
             Disconnect();
             return kErrorNotReady;
         }
-        int job = cupsCreateJob(spooler.http, spooler.queue, "penwick", 0, nullptr);
+        int job = cups.cupsCreateJob(spooler.http, spooler.queue, "penwick", 0, nullptr);
         if (job == 0) return FailedRequest();
         spooler.job = job;
-        if (cupsStartDocument(spooler.http, spooler.queue, job, "line", CUPS_FORMAT_RAW, 1) !=
+        if (cups.cupsStartDocument(spooler.http, spooler.queue, job, "line", CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE) {
             int error = FailedRequest();
             AbandonJob();
             return error;
         }
     }
-    if (cupsWriteRequestData(spooler.http, reinterpret_cast<const char*>(bytes),
-                             static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
+    if (cups.cupsWriteRequestData(spooler.http, reinterpret_cast<const char*>(bytes),
+                                  static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
         int error = FailedRequest();
         AbandonJob();
         return error;
@@ -159,7 +220,7 @@ int WriteSpooler(const unsigned char* bytes, int count) {
 // Ends the call's job and waits until the scheduler has accepted it.
 int FinishSpoolerJob() {
     if (spooler.job == 0) return 0;
-    ipp_status_t status = cupsFinishDocument(spooler.http, spooler.queue);
+    ipp_status_t status = cups.cupsFinishDocument(spooler.http, spooler.queue);
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
         int error = FailedRequest();
         AbandonJob();
