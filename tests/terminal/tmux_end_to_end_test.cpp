@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "printer_loopback.h"
+
 namespace {
 
 // A shell command's exit status and standard output.
@@ -275,6 +277,25 @@ TEST_P(TmuxEndToEnd, ACopyToStandardOutputThatIsTheTerminalIsDrawnOnTheScreen) {
     pane.Keys("n");
     pane.ExpectEndWith(0);
     EXPECT_EQ(ReadWholeFile(pane.printout), "COPIED\r\n");
+}
+
+TEST_P(TmuxEndToEnd, TheRealProgramPrintsThroughACupsQueue) {
+    if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed";
+    LoopbackPrinter device;
+    PrivateCupsd cupsd;  // sets CUPS_SERVER, which the pane inherits
+    ASSERT_TRUE(cupsd.Started()) << cupsd.Problem();
+    ASSERT_TRUE(cupsd.AddRawQueue("impact", device.Target())) << cupsd.ErrorLog();
+    TmuxPane pane(GetParam(), "--printer cups:impact");
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    pane.Text("SPOOLED LINE");
+    pane.Keys("Enter");
+    EXPECT_TRUE(device.WaitForBytes(14, 15000)) << device.Received() << cupsd.ErrorLog();
+    EXPECT_EQ(device.Received(), "SPOOLED LINE\r\n");
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("n");
+    pane.ExpectEndWith(0);
 }
 
 TEST_P(TmuxEndToEnd, EscAtThePrinterPromptEndsWithStatus0) {
