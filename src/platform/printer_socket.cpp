@@ -9,7 +9,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/monotonic_clock.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 
@@ -39,13 +39,6 @@ PrinterSocket printer;
 // What the printer has done with its end of the connection.
 enum class PeerState { kOpen, kClosed, kReset };
 
-// Milliseconds on a clock that never goes back.
-long long NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 // Closes the connection, if there is one.
 void Disconnect() {
     if (printer.fd >= 0) close(printer.fd);
@@ -62,7 +55,7 @@ int ConnectTo(const addrinfo* address, long long deadlineMs) {
         pollfd wait{fd, POLLOUT, 0};
         int ready = 0;
         for (;;) {
-            long long left = deadlineMs - NowMs();
+            long long left = deadlineMs - MonotonicMs();
             if (left <= 0) break;
             ready = poll(&wait, 1, static_cast<int>(left));
             if (ready >= 0 || errno != EINTR) break;
@@ -92,7 +85,7 @@ bool Connect() {
     hints.ai_flags = AI_ADDRCONFIG;
     addrinfo* addresses = nullptr;
     if (getaddrinfo(printer.host, printer.port, &hints, &addresses) != 0) return false;
-    long long deadline = NowMs() + kConnectLimitMs;
+    long long deadline = MonotonicMs() + kConnectLimitMs;
     for (const addrinfo* address = addresses; address != nullptr && printer.fd < 0;
          address = address->ai_next) {
         printer.fd = ConnectTo(address, deadline);

@@ -34,10 +34,6 @@ bool NoColourWanted() {
 
 // True when the character type is UTF-8, switching to C.UTF-8 if needed.
 bool UseUnicodeLocale() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::snprintf(terminal.savedLocale, sizeof terminal.savedLocale, "%s",
-                  current != nullptr ? current : "C");
-    terminal.localeChanged = false;
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) return false;
     terminal.localeChanged = true;
@@ -196,13 +192,12 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
         *error = "TERM is not set: cannot tell what the terminal understands";
         return false;
     }
+    // Kept so that the stop can give back a character type it changed.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::snprintf(terminal.savedLocale, sizeof terminal.savedLocale, "%s",
+                  current != nullptr ? current : "C");
+    terminal.localeChanged = false;
     terminal.unicode = options.allowUnicode && UseUnicodeLocale();
-    if (!options.allowUnicode) {
-        const char* current = std::setlocale(LC_CTYPE, nullptr);
-        std::snprintf(terminal.savedLocale, sizeof terminal.savedLocale, "%s",
-                      current != nullptr ? current : "C");
-        terminal.localeChanged = false;
-    }
     struct termios modes {};
     terminal.eraseChar = tcgetattr(options.fd, &modes) == 0 ? modes.c_cc[VERASE] : _POSIX_VDISABLE;
     terminal.fd = fcntl(options.fd, F_DUPFD_CLOEXEC, 0);

@@ -3,11 +3,11 @@
 // code, and so that keys typed during waits stay in order.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "platform/monotonic_clock.h"
 #include "platform/terminal_internal.h"
 
 namespace {
@@ -260,12 +260,6 @@ void TranslateKey(int kind, wint_t key) {
     if (uint8_t code = Cp437OfCharacter(key); code != 0) Push(Character(code));
 }
 
-// Milliseconds on a clock that only goes forward.
-long long NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 PcCodes PcCodesOfKeyName(const char* name) {
@@ -318,14 +312,14 @@ int TerminalReadCode(int* errorNumber) {
 }
 
 void TerminalWait(int milliseconds) {
-    long long deadline = NowMs() + milliseconds;
+    long long deadline = MonotonicMs() + milliseconds;
     bool watchInput = true;
     for (;;) {
         ApplyTerminalResize();
         // Keys typed now are queued, and a Ctrl-\ among them noted at once.
         if (watchInput) TakeTerminalKeys();
         if (ConsoleNotesPending()) return;
-        long long remaining = deadline - NowMs();
+        long long remaining = deadline - MonotonicMs();
         if (remaining <= 0) return;
         int fd = (watchInput && HasRoomForKey()) ? terminal.fd : -1;
         if (WaitForTerminalInput(fd, static_cast<int>(remaining)) == InputWait::kHungUp)
