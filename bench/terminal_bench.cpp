@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminal_internal.h"
 #include "scenario.h"
+#include "terminal/terminal_internal.h"
 
 namespace {
 

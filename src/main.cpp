@@ -11,8 +11,8 @@
 #include "forms/program_driver.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "platform/terminal.h"
 #include "platform/write_all.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -44,10 +44,15 @@ void PrintHelp() {
         stdout);
 }
 
-}  // namespace
+// What the command line asks for.
+struct Options {
+    const char* printer;  // --printer TARGET, or null
+};
 
-int main(int argc, char** argv) {
-    const char* target = nullptr;
+// Reads the command line. Returns -1 to go on, or the exit status when the
+// command line has been answered already (--help, --version, a usage error).
+int ParseOptions(int argc, char** argv, Options* options) {
+    *options = {};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) {
@@ -64,25 +69,21 @@ int main(int argc, char** argv) {
                 PrintUsage(stderr);
                 return kExitUsage;
             }
-            target = argv[++i];
+            options->printer = argv[++i];
         } else if (std::strncmp(arg, "--printer=", 10) == 0) {
-            target = arg + 10;
+            options->printer = arg + 10;
         } else {
             std::fprintf(stderr, "penwick: unknown option '%s'\n", arg);
             PrintUsage(stderr);
             return kExitUsage;
         }
     }
-    if (target == nullptr) target = std::getenv("PENWICK_PRINTER");
-    PrinterSetting printer{};
-    if (!ParsePrinterTarget(target, &printer)) {
-        std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
-                     target != nullptr ? target : "");
-        PrintUsage(stderr);
-        return kExitUsage;
-    }
-    ConfigurePrinter(printer);
+    return -1;
+}
 
+// Runs the forms on the controlling terminal and gives it back; returns the
+// exit status.
+int RunOnTerminal() {
     std::setlocale(LC_ALL, "");
     std::signal(SIGPIPE, SIG_IGN);
     const char* error = nullptr;
@@ -109,4 +110,22 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, "\r\n", 2);
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int status = ParseOptions(argc, argv, &options); status >= 0) return status;
+    const char* target = options.printer;
+    if (target == nullptr) target = std::getenv("PENWICK_PRINTER");
+    PrinterSetting printer{};
+    if (!ParsePrinterTarget(target, &printer)) {
+        std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
+                     target != nullptr ? target : "");
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    ConfigurePrinter(printer);
+    return RunOnTerminal();
 }

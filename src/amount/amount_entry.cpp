@@ -8,11 +8,10 @@
 #include "forms/form_screen.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kEnter = 13;
 constexpr unsigned char kPoint = '.';
 
 // Powers of ten up to the tenth, each exact as a double.

@@ -7,12 +7,12 @@
 
 #include "forms/form_state.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
 constexpr int kFieldWidth = 10;
 constexpr int kRefusalWaitMs = 600;
-constexpr unsigned char kBell = 7;
 
 // 0..19, each with its leading blank; 0 has no word.
 constexpr std::string_view kSmallWords[20] = {
@@ -25,8 +25,8 @@ constexpr std::string_view kTensWords[10] = {
     "", "", " TWENTY", " THIRTY", " FORTY", " FIFTY", " SIXTY", " SEVENTY", " EIGHTY", " NINETY",
 };
 
-constexpr std::string_view kHundred = " HUNDRED";
-constexpr std::string_view kThousand = " THOUSAND";
+constexpr std::string_view kHundredWord = " HUNDRED";
+constexpr std::string_view kThousandWord = " THOUSAND";
 
 // What follows a group's word in the piece table.
 enum class Follower : uint8_t { kNothing, kHundred, kScaleWord };
@@ -95,12 +95,12 @@ void AppendAmountWords(Text<80>& result, double amount) {
         ++point;
     int n = point;  // the integer digits before the point
     if (n < 1 || n > 6 || point + 3 != formatted.Length()) return;  // the range check rules it out
-    std::string_view scaleWord = n == 3 ? kHundred : kThousand;
+    std::string_view scaleWord = n == 3 ? kHundredWord : kThousandWord;
     for (const Piece& piece : kPieceTable[n - 1]) {
         if (piece.count == 0) break;
         if (piece.skipWhenZero && formatted[piece.first] == '0') continue;
         AppendGroupWord(result, formatted, piece.first, piece.count);
-        if (piece.follower == Follower::kHundred) result.Append(kHundred);
+        if (piece.follower == Follower::kHundred) result.Append(kHundredWord);
         if (piece.follower == Follower::kScaleWord) result.Append(scaleWord);
     }
     result.Append(" & ");

@@ -17,11 +17,6 @@ StandardOutput standardOutput = {1, false};
 
 namespace {
 
-constexpr uint16_t kCopyFileSegment = 0x0003;
-constexpr FailureSite kSiteCreate{kCopyFileSegment, 0x0010};
-constexpr FailureSite kSiteWrite{kCopyFileSegment, 0x0020};
-constexpr FailureSite kSiteClose{kCopyFileSegment, 0x0030};
-
 // The typed path (code page 437) in the locale's encoding, NUL-terminated.
 // False when a character has no form there.
 bool PathInLocale(const Text<255>& typed, char* out, size_t capacity) {
@@ -47,10 +42,10 @@ void CreateCopyFile() {
     if (file.toStandardOutput) return;
     char path[1024];
     if (!PathInLocale(formState.copyFileName, path, sizeof path)) {
-        FailOperation(kErrorPathNotFound, kSiteCreate);
+        FailOperation(kErrorPathNotFound, kSiteCopyCreate);
     }
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) FailOperation(ErrorNumberForOpen(errno, path), kSiteCreate);
+    if (fd < 0) FailOperation(ErrorNumberForOpen(errno, path), kSiteCopyCreate);
     file.fd = fd;
 }
 
@@ -67,7 +62,8 @@ void WriteCopyLine(const Text<255>& line) {
     record[line.Length()] = 13;
     record[line.Length() + 1] = 10;
     int fd = file.toStandardOutput ? standardOutput.fd : file.fd;
-    if (WriteAll(fd, record, line.Length() + 2) != 0) FailOperation(kErrorDiskWrite, kSiteWrite);
+    if (WriteAll(fd, record, line.Length() + 2) != 0)
+        FailOperation(kErrorDiskWrite, kSiteCopyWrite);
 }
 
 void CloseCopyFile() {
@@ -76,5 +72,5 @@ void CloseCopyFile() {
     int fd = file.fd;
     file.fd = -1;
     if (close(fd) != 0 && errno != EINTR)
-        FailOperation(ErrorNumberForOpen(errno, nullptr), kSiteClose);
+        FailOperation(ErrorNumberForOpen(errno, nullptr), kSiteCopyClose);
 }

@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr unsigned char kDoubleLine = 205;
-constexpr unsigned char kSingleLine = 196;
-constexpr unsigned char kRulerMark = 193;
-constexpr unsigned char kFullBlock = 219;
-
 // The rules stop at column 79: column 80 of their rows stays blank.
 constexpr int16_t kRuleLength = 79;
 constexpr int16_t kFooterRuleLength = 74;
@@ -31,22 +26,22 @@ void DrawRule(int16_t count, unsigned char character) {
 
 void DrawFormScreen() {
     MoveCursor(1, 1);
-    DrawRule(kRuleLength, kDoubleLine);
+    DrawRule(kRuleLength, kFrameDoubleLine);
     MoveCursor(1, 2);
     WriteText(kBanner);
     MoveCursor(41, 2);
-    WriteChar(kFullBlock);
+    WriteChar(kFrameFullBlock);
     MoveCursor(44, 2);
     WriteText("LINE NO. = ");
     MoveCursor(60, 2);
     WriteText("COL. NO. = ");
     MoveCursor(1, 3);
-    DrawRule(kRuleLength, kDoubleLine);
+    DrawRule(kRuleLength, kFrameDoubleLine);
     MoveCursor(1, 15);
-    DrawRule(kRuleLength, kSingleLine);
+    DrawRule(kRuleLength, kFrameSingleLine);
     for (int i = 1; i <= kRulerMarks; ++i) {
         MoveCursor(10 * i + 1, 15);
-        WriteChar(kRulerMark);
+        WriteChar(kFrameRulerMark);
     }
     for (int i = 1; i <= kRulerMarks; ++i) {
         MoveCursor(10 * i + 1, 14);
@@ -56,11 +51,11 @@ void DrawFormScreen() {
 
 void DrawFormFooter() {
     MoveCursor(4, 21);
-    DrawRule(kFooterRuleLength, kSingleLine);
+    DrawRule(kFooterRuleLength, kFrameSingleLine);
     MoveCursor(4, 22);
     WriteText("To Convert Numbers as Characters TO Written Numbers PRESS..<CtrlN>");
     MoveCursor(1, 24);
-    DrawRule(kRuleLength, kDoubleLine);
+    DrawRule(kRuleLength, kFrameDoubleLine);
     MoveCursor(2, 25);
     WriteText("  Press <F1> for HELP  ............  Press <Esc> to QUIT.");
     MoveCursor(70, 25);

@@ -14,6 +14,23 @@ constexpr int kColumnNumberColumn = 71;
 constexpr int kTypingRow = 16;
 constexpr int kAmountPromptColumn = 4;
 constexpr int kAmountPromptRow = 23;
+// The form's questions: the copy-file question and the another-form question
+// on one row, the path prompt below it, the path typed on the row after.
+constexpr int kQuestionColumn = 5;
+constexpr int kQuestionRow = 18;
+constexpr int kPathPromptRow = 19;
+constexpr int kPathEntryRow = 20;
+
+// The frame and rule glyphs of every screen, as code page 437 bytes.
+constexpr unsigned char kFrameTopLeft = 201;
+constexpr unsigned char kFrameDoubleLine = 205;
+constexpr unsigned char kFrameTopRight = 187;
+constexpr unsigned char kFrameVertical = 186;
+constexpr unsigned char kFrameBottomLeft = 200;
+constexpr unsigned char kFrameBottomRight = 188;
+constexpr unsigned char kFrameSingleLine = 196;
+constexpr unsigned char kFrameRulerMark = 193;
+constexpr unsigned char kFrameFullBlock = 219;
 
 // Writes the character count times from the cursor; nothing when count <= 0.
 void DrawRule(int16_t count, unsigned char character);

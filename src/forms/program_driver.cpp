@@ -23,25 +23,25 @@ unsigned char UpperCase(unsigned char c) {
 
 // Rows 18 to 20: whether to copy the lines, and to which path.
 void AskForCopyFile() {
-    MoveCursor(5, 18);
+    MoveCursor(kQuestionColumn, kQuestionRow);
     WriteText("Do you want the output to go also to a File?  Y/N  ");
     unsigned char answer = UpperCase(ReadRawKey());
     WriteChar(answer);
     if (answer == 'Y') {
-        MoveCursor(5, 19);
+        MoveCursor(kQuestionColumn, kPathPromptRow);
         WriteText("Please Enter The Path TO and Name OF the file you wish to create.");
-        MoveCursor(5, 20);
+        MoveCursor(kQuestionColumn, kPathEntryRow);
         formState.copyFileName = ReadLineEcho();
         CreateCopyFile();
     }
-    MoveCursor(5, 18);
+    MoveCursor(kQuestionColumn, kQuestionRow);
     ClearToLineEnd();
-    MoveCursor(1, 19);
+    MoveCursor(1, kPathPromptRow);
     ClearToLineEnd();
-    MoveCursor(5, 20);
+    MoveCursor(kQuestionColumn, kPathEntryRow);
     ClearToLineEnd();
     if (answer == 'Y') {
-        MoveCursor(5, 19);
+        MoveCursor(kQuestionColumn, kPathPromptRow);
         WriteText("FILE BEING WRITTEN TO: ");
         WriteText(formState.copyFileName);
     }
@@ -67,7 +67,7 @@ bool RunForm() {
         RecordHistoryLine(formState.lastLine);
     } while (!formState.quitRequested);
     if (formState.copyToFile) CloseCopyFile();
-    MoveCursor(5, 18);
+    MoveCursor(kQuestionColumn, kQuestionRow);
     WriteText("DO YOU WISH TO DO ANOTHER FORM?  Y/N  ");
     return UpperCase(ReadDeviceKey()) == 'Y';
 }

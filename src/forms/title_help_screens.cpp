@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr unsigned char kTopLeft = 201;
-constexpr unsigned char kHorizontal = 205;
-constexpr unsigned char kTopRight = 187;
-constexpr unsigned char kVertical = 186;
-constexpr unsigned char kBottomLeft = 200;
-constexpr unsigned char kBottomRight = 188;
-
 constexpr int kTitleTextColumn = 7;
 // Who made the program; must end inside the title frame.
 constexpr std::string_view kMakerLine = "PENWICK 2.2 - free software, MIT licence";
@@ -54,25 +47,25 @@ void DrawBox(int16_t x, int16_t y, int16_t width, int16_t height) {
     auto innerWidth = static_cast<int16_t>(width - 2);
     int innerHeight = height - 2;
     MoveCursor(x, y);
-    WriteChar(kTopLeft);
+    WriteChar(kFrameTopLeft);
     MoveCursor(x + 1, y);
-    DrawRule(innerWidth, kHorizontal);
+    DrawRule(innerWidth, kFrameDoubleLine);
     MoveCursor(right, y);
-    WriteChar(kTopRight);
+    WriteChar(kFrameTopRight);
     for (int row = y + 1; row <= y + innerHeight; ++row) {
         MoveCursor(right, row);
-        WriteChar(kVertical);
+        WriteChar(kFrameVertical);
     }
     for (int row = y + 1; row <= y + innerHeight; ++row) {
         MoveCursor(x, row);
-        WriteChar(kVertical);
+        WriteChar(kFrameVertical);
     }
     MoveCursor(x, bottom);
-    WriteChar(kBottomLeft);
+    WriteChar(kFrameBottomLeft);
     MoveCursor(x + 1, bottom);
-    DrawRule(innerWidth, kHorizontal);
+    DrawRule(innerWidth, kFrameDoubleLine);
     MoveCursor(right, bottom);
-    WriteChar(kBottomRight);
+    WriteChar(kFrameBottomRight);
 }
 
 void ShowTitleScreen() {

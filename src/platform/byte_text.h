@@ -15,7 +15,7 @@ struct Text {
     static constexpr int kCapacity = Capacity;
 
     uint8_t length = 0;
-    unsigned char bytes[Capacity] = {};
+    unsigned char bytes[static_cast<size_t>(Capacity)] = {};
 
     Text() = default;
     Text(std::string_view s) { Assign(s); }  // NOLINT: texts are built from literals everywhere

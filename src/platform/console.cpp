@@ -6,25 +6,13 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/pc_keys.h"
 
 ConsoleState console;
 volatile sig_atomic_t consoleBreakNoted = 0;
 volatile sig_atomic_t consoleSignalNoted = 0;
 
 namespace {
-
-constexpr uint16_t kConsoleSegment = 0x0001;
-constexpr FailureSite kSiteReadKey{kConsoleSegment, 0x0010};
-
-constexpr unsigned char kCtrlA = 1;
-constexpr unsigned char kCtrlD = 4;
-constexpr unsigned char kCtrlF = 6;
-constexpr unsigned char kBell = 7;
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kCtrlS = 19;
-constexpr unsigned char kEscape = 27;
 
 // Scrolls the whole screen up one row; the new bottom row is blank in the
 // current attribute.
@@ -52,7 +40,7 @@ void PutChar(unsigned char c) {
         case kBackspace:
             if (console.cursorColumn > 1) --console.cursorColumn;
             return;
-        case kEnter:
+        case kCarriageReturn:
             console.cursorColumn = 1;
             return;
         case kLineFeed:
@@ -118,7 +106,7 @@ void ActOnConsoleNotes() {
         consoleBreakNoted = 0;
         PutChar('^');
         PutChar('C');
-        PutChar(kEnter);
+        PutChar(kCarriageReturn);
         PutChar(kLineFeed);
         programEndMessage = "^C";
         EndProgram(kExitBreak);
@@ -188,7 +176,7 @@ void WriteInteger(int value) {
 }
 
 void WriteLineEnd() {
-    PutChar(kEnter);
+    PutChar(kCarriageReturn);
     PutChar(kLineFeed);
     ActOnConsoleNotes();
 }
@@ -220,7 +208,7 @@ Text255 ReadLineEcho() {
     for (;;) {
         unsigned char key = ReadRawKey();
         switch (key) {
-            case 0:  // extended key: ignored, its scan code dropped
+            case kExtendedKey:  // extended key: ignored, its scan code dropped
                 console.pendingScanCode = -1;
                 break;
             case kEnter: {
@@ -255,7 +243,7 @@ Text255 ReadLineEcho() {
                 ActOnConsoleNotes();
                 break;
             default:
-                if (key >= ' ' && typed < kLineEchoCapacity) {
+                if (key >= kFirstPrintable && typed < kLineEchoCapacity) {
                     held.bytes[typed++] = key;
                     if (typed > held.length) held.length = static_cast<uint8_t>(typed);
                     WriteChar(key);

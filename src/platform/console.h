@@ -69,33 +69,54 @@ extern ConsoleState console;
 extern volatile sig_atomic_t consoleBreakNoted;   // Ctrl-Break pressed
 extern volatile sig_atomic_t consoleSignalNoted;  // SIGTERM or SIGHUP number, else 0
 
-// Start-up: the console, then the keyboard device, which sets HighlightAttribute.
+// Start-up, in this order: the console (a blank grid in the normal
+// attribute, cursor at 1,1) ...
 void StartConsole(const ConsoleDevice* device);
+// ... then the keyboard device, which sets HighlightAttribute in force.
 void StartKeyboard();
 
+// 14 on a colour screen, 15 on a monochrome one.
 uint8_t HighlightAttribute();
 
+// Every screen write below may end the program: a Ctrl-Break or termination
+// signal noted meanwhile is acted on at the end of the write (ProgramEnd).
+
+// Blanks every cell in the current attribute; the cursor goes to 1,1.
 void ClearScreen();
+// Moves the cursor; a position outside 1..80, 1..25 is ignored.
 void MoveCursor(int column, int row);
+// Blanks from the cursor to column 80 of its row; the cursor stays.
 void ClearToLineEnd();
+// The attribute of every later write, clear and scroll.
 void SetAttribute(uint8_t attribute);
+// One byte through the write rules: 7 bell, 8 left, 13 column 1, 10 down
+// (scrolling below row 25), any other byte its glyph, advancing the cursor.
 void WriteChar(unsigned char c);
+// The first 255 bytes of text, each as WriteChar writes it.
 void WriteText(std::string_view text);
 template <int N>
 void WriteText(const Text<N>& text) {
     WriteText(text.View());
 }
+// The value in decimal, "-" when negative, no padding.
 void WriteInteger(int value);
+// 13 then 10: the start of the next row.
 void WriteLineEnd();
+
+// Every key read below first acts on a noted Ctrl-Break or signal, and
+// shows the grid before it blocks.
 
 // Reads a key without echo. An extended key returns 0, and the next read
 // returns its scan code as if it were a character.
 unsigned char ReadRawKey();
 // As ReadRawKey, but the 0 of an extended key comes as 27.
 unsigned char ReadDeviceKey();
-// Reads a line with echo at the cursor; returns it without the line end.
+// Reads a line of at most 126 characters with echo at the cursor, with the
+// editing keys of the template; returns it without the line end.
 Text255 ReadLineEcho();
 
+// Blocks for about milliseconds ms on the device's clock (0: returns at
+// once); keys typed meanwhile stay queued.
 void Wait(int milliseconds);
 
 // Acts on a noted Ctrl-Break or termination signal, if any: ends the program.

@@ -4,14 +4,16 @@
 // The stream keeps a 128-byte buffer that is emptied whenever it fills and
 // at the end of every call, so every byte of PrintLine or PrintByte has
 // reached the device when the call returns. What the device is (a file, a
-// character device, a socket, a spooler queue) is a PrinterBackend.
+// character device, a socket, a spooler queue) is a back-end chosen by the
+// printer setting (printer_backends.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/byte_text.h"
 
-// Bits of the PC BIOS printer status byte.
+// Bits of the PC BIOS printer status byte, the one vocabulary of printer
+// states: the back-ends translate into it and the readiness check reads it.
 constexpr uint8_t kStatusNotBusy = 0x80;
 constexpr uint8_t kStatusAcknowledge = 0x40;
 constexpr uint8_t kStatusOutOfPaper = 0x20;
@@ -22,20 +24,7 @@ constexpr uint8_t kStatusReady = kStatusNotBusy | kStatusSelected;  // 90h
 
 constexpr int kPrinterBufferSize = 128;
 
-// One kind of printer target. Every operation returns 0 or a run-time
-// error number (a system error mapped, or 150 plus a device fault code).
-struct PrinterBackend {
-    const char* name;
-    // Opens the target named by the printer setting.
-    int (*open)(const char* target);
-    // Hands every one of count bytes to the device (partial writes and
-    // EINTR continue the same write).
-    int (*write)(const unsigned char* bytes, int count);
-    // Ends one PrintLine or PrintByte: all of its bytes are with the device.
-    int (*finish)();
-    // The status byte; never fails.
-    uint8_t (*status)();
-};
+struct PrinterBackend;
 
 // The target the printer stream opens, and the back-end that reaches it.
 struct PrinterSetting {
@@ -54,16 +43,14 @@ const char* PrinterTargetHelp();
 // Chooses what OpenPrinter opens; called once before the program runs.
 void ConfigurePrinter(const PrinterSetting& setting);
 
+// Opens the configured target for the whole run; a failure ends the
+// program. Says nothing of readiness: that is the status query's job.
 void OpenPrinter();
+// Sends the text's bytes, then CR LF; all of them are with the device on
+// return. A refused write ends the program.
 void PrintLine(const Text255& text);
+// Sends one byte (the form feed, or a line feed alone), at once.
 void PrintByte(unsigned char byte);
+// The PC BIOS status byte of the port, read now; never fails and sends
+// nothing to the printer.
 uint8_t QueryPrinterStatus(uint8_t port);
-
-// The back-ends.
-extern const PrinterBackend printerFileBackend;    // a regular file, appended to
-extern const PrinterBackend printerDeviceBackend;  // a character device or FIFO by its path
-// The first existing device of a ':'-separated list, looked for again at
-// every status query; nothing is opened while none exists.
-extern const PrinterBackend printerDefaultDeviceBackend;
-extern const PrinterBackend printerSocketBackend;   // a raw TCP printer, target HOST:PORT
-extern const PrinterBackend printerSpoolerBackend;  // a CUPS queue; empty for the default

@@ -8,6 +8,30 @@
 
 #include "platform/printer.h"
 
+// One kind of printer target. Every operation returns 0 or a run-time
+// error number (a system error mapped, or 150 plus a device fault code).
+struct PrinterBackend {
+    // Opens the target named by the printer setting.
+    int (*open)(const char* target);
+    // Hands every one of count bytes to the device (partial writes and
+    // EINTR continue the same write).
+    int (*write)(const unsigned char* bytes, int count);
+    // Ends one PrintLine or PrintByte: all of its bytes are with the device.
+    // May be null when write already leaves nothing behind.
+    int (*finish)();
+    // The status byte; never fails.
+    uint8_t (*status)();
+};
+
+// The back-ends.
+extern const PrinterBackend printerFileBackend;    // a regular file, appended to
+extern const PrinterBackend printerDeviceBackend;  // a character device or FIFO by its path
+// The first existing device of a ':'-separated list, looked for again at
+// every status query; nothing is opened while none exists.
+extern const PrinterBackend printerDefaultDeviceBackend;
+extern const PrinterBackend printerSocketBackend;   // a raw TCP printer, target HOST:PORT
+extern const PrinterBackend printerSpoolerBackend;  // a CUPS queue; empty for the default
+
 // The status of a printer that cannot be reached: not busy, not selected,
 // so the readiness check fails on "not selected".
 constexpr uint8_t kStatusUnreachable = kStatusNotBusy;

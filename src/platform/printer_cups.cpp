@@ -2,6 +2,9 @@
 // is one raw job, so an impact printer behind a raw queue prints each line
 // at Enter. A call returns once the scheduler has accepted its whole job.
 // The status comes from the queue's state, its reasons and its job count.
+#include <cups/cups.h>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,21 +12,10 @@
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 
-#ifdef PENWICK_HAVE_CUPS
-#include <cups/cups.h>
-#include <dlfcn.h>
-#endif
-
 namespace {
 
 // The queue name as the user gave it; empty for the default destination.
 char wantedQueue[sizeof(PrinterSetting::target)];
-
-}  // namespace
-
-#ifdef PENWICK_HAVE_CUPS
-
-namespace {
 
 // The functions of libcups the back-end calls. The library is loaded when
 // a queue is first used, so a program printing anywhere else never maps it
@@ -57,7 +49,8 @@ namespace {
     X(ippPort)
 
 struct CupsLibrary {
-#define PENWICK_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+#define PENWICK_CUPS_POINTER(name) \
+    decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses): a declaration
     PENWICK_CUPS_FUNCTIONS(PENWICK_CUPS_POINTER)
 #undef PENWICK_CUPS_POINTER
     bool tried = false;   // the load was attempted
@@ -246,32 +239,6 @@ int SpoolerErrorNumber(int ippStatus) {
     }
 }
 
-#else  // no libcups: a queue can never be reached
-
-namespace {
-
-int OpenSpooler(const char* target) {
-    std::snprintf(wantedQueue, sizeof wantedQueue, "%s", target);
-    return 0;
-}
-uint8_t SpoolerStatus() {
-    return kStatusUnreachable;
-}
-int WriteSpooler(const unsigned char*, int) {
-    return kErrorNotReady;
-}
-int FinishSpoolerJob() {
-    return 0;
-}
-
-}  // namespace
-
-int SpoolerErrorNumber(int) {
-    return kErrorGeneralFailure;
-}
-
-#endif
-
 uint8_t SpoolerStatusToBios(int printerState, bool acceptingJobs, int queuedJobs, bool outOfPaper) {
     uint8_t status = kStatusReady;
     if (printerState == kSpoolerStopped || !acceptingJobs) {
@@ -301,5 +268,8 @@ bool SpoolerQueueNameIsValid(const char* name) {
 }
 
 const PrinterBackend printerSpoolerBackend = {
-    "spooler", OpenSpooler, WriteSpooler, FinishSpoolerJob, SpoolerStatus,
+    OpenSpooler,
+    WriteSpooler,
+    FinishSpoolerJob,
+    SpoolerStatus,
 };

@@ -185,11 +185,18 @@ int WriteDefaultDevice(const unsigned char* bytes, int count) {
 }  // namespace
 
 uint8_t ParallelStatusToBios(int lpStatus) {
-    return static_cast<uint8_t>((lpStatus & 0xF8) ^ 0x48);
+    // The port's lines sit at the BIOS bits' places (linux/lp.h).
+    constexpr int kLines =
+        kStatusNotBusy | kStatusAcknowledge | kStatusOutOfPaper | kStatusSelected | kStatusIoError;
+    constexpr int kActiveLow = kStatusAcknowledge | kStatusIoError;
+    return static_cast<uint8_t>((lpStatus & kLines) ^ kActiveLow);
 }
 
 uint8_t UsbStatusToBios(int lpStatus) {
-    return static_cast<uint8_t>(0x80 | (lpStatus & 0x30) | (~lpStatus & 0x08));
+    // The USB class reports paper, selected and not-error at the same places.
+    return static_cast<uint8_t>(kStatusNotBusy |
+                                (lpStatus & (kStatusOutOfPaper | kStatusSelected)) |
+                                (~lpStatus & kStatusIoError));
 }
 
 int DeviceWriteErrorNumber(int err, uint8_t statusAfter) {
@@ -212,9 +219,15 @@ int DeviceWriteErrorNumber(int err, uint8_t statusAfter) {
 }
 
 const PrinterBackend printerDeviceBackend = {
-    "device", OpenNamedDevice, WriteDevice, nullptr, DeviceStatus,
+    OpenNamedDevice,
+    WriteDevice,
+    nullptr,
+    DeviceStatus,
 };
 
 const PrinterBackend printerDefaultDeviceBackend = {
-    "default device", OpenDefaultDevice, WriteDefaultDevice, nullptr, DefaultDeviceStatus,
+    OpenDefaultDevice,
+    WriteDefaultDevice,
+    nullptr,
+    DefaultDeviceStatus,
 };

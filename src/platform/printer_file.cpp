@@ -7,6 +7,7 @@
 
 #include "platform/failure.h"
 #include "platform/printer.h"
+#include "platform/printer_backends.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -32,5 +33,8 @@ uint8_t FileStatus() {
 }  // namespace
 
 const PrinterBackend printerFileBackend = {
-    "file", OpenFile, WriteFile, nullptr, FileStatus,
+    OpenFile,
+    WriteFile,
+    nullptr,
+    FileStatus,
 };

@@ -203,5 +203,8 @@ bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port)
 }
 
 const PrinterBackend printerSocketBackend = {
-    "socket", OpenSocket, WriteSocket, FinishSocketLine, SocketStatus,
+    OpenSocket,
+    WriteSocket,
+    FinishSocketLine,
+    SocketStatus,
 };

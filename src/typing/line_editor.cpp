@@ -8,22 +8,10 @@
 #include "forms/form_state.h"
 #include "forms/title_help_screens.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 #include "platform/printer.h"
 
 namespace {
-
-constexpr unsigned char kExtendedKey = 0;
-constexpr unsigned char kCtrlF = 6;
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kCtrlN = 14;
-constexpr unsigned char kEscape = 27;
-constexpr unsigned char kScanF1 = 59;
-constexpr unsigned char kScanF2 = 60;
-constexpr unsigned char kScanF10 = 68;
-
-constexpr unsigned char kFormFeed = 12;
-constexpr unsigned char kLineFeed = 10;
 
 // State of one EditLine call, seen by its inner operations.
 struct EditCall {
@@ -146,7 +134,7 @@ void EditLine(int16_t limit) {
                 break;  // mid-line: the text stays, hidden, and still prints
             case kBackspace:
                 if (formState.currentLine.Empty()) {
-                    WriteChar(7);
+                    WriteChar(kBell);
                 } else {
                     RemoveLastCharacter();
                 }
@@ -156,7 +144,8 @@ void EditLine(int16_t limit) {
                 return;
             default:
                 // A line takes limit + 1 characters: the test is length <= limit.
-                if (key >= 32 && key <= 126 && formState.currentLine.Length() <= call.limit) {
+                if (key >= kFirstPrintable && key <= kLastPrintable &&
+                    formState.currentLine.Length() <= call.limit) {
                     TypeCharacter(key);
                 }
                 break;  // every other code, and characters past the limit: silently dropped

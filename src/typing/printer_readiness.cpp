@@ -5,13 +5,13 @@
 #include "forms/form_state.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/pc_keys.h"
 #include "platform/printer.h"
 
 namespace {
 
 constexpr uint8_t kFirstPort = 0;
 
-constexpr unsigned char kEscape = 27;
 constexpr unsigned char kContinue = 'C';
 constexpr unsigned char kContinueLower = 'c';
 

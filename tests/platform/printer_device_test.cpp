@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/printer.h"
+#include "platform/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 

@@ -40,7 +40,10 @@ uint8_t ScriptedStatus() {
 }  // namespace
 
 const PrinterBackend scriptedPrinterBackend = {
-    "scripted", ScriptedOpen, ScriptedWrite, ScriptedFinish, ScriptedStatus,
+    ScriptedOpen,
+    ScriptedWrite,
+    ScriptedFinish,
+    ScriptedStatus,
 };
 
 void ResetScriptedPrinter() {

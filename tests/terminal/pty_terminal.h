@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_internal.h"
+#include "terminal/terminal_internal.h"
 
 // Written straight after the front-end's output, so that reading up to it
 // proves everything before it has arrived.

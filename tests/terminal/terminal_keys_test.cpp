@@ -179,8 +179,8 @@ TEST_P(TerminalKeys, CtrlBackslashIsCtrlBreak) {
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalKeys,
                          ::testing::Values("tmux-256color", "screen", "xterm-256color"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& instance) {
+                             std::string name = instance.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

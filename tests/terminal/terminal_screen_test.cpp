@@ -84,16 +84,16 @@ class TerminalScreen : public ::testing::TestWithParam<Variant> {
     }
 
     // Every cell as libvterm shows it against the model's grid.
-    void ExpectScreenMatchesGrid(const PtyTerminal& pty) {
+    void ExpectScreenMatchesGrid(const PtyTerminal& terminal) {
         const Variant& variant = GetParam();
         int mismatches = 0;
         for (int row = 1; row <= kScreenRows && mismatches < 5; ++row) {
             for (int column = 1; column <= kScreenColumns && mismatches < 5; ++column) {
                 const Cell& cell = console.grid[row - 1][column - 1];
-                VTermScreenCell shown = pty.CellAt(column, row);
+                VTermScreenCell shown = terminal.CellAt(column, row);
                 char32_t glyph = cp437ToUnicode[cell.glyph];
                 if (glyph == 0xA0) glyph = U' ';
-                char32_t seen = pty.CharAt(column, row);
+                char32_t seen = terminal.CharAt(column, row);
                 // A blank shows its background only.
                 uint8_t attribute = glyph == U' ' ? (cell.attribute & 0x70) | 0x07 : cell.attribute;
                 int foreground = attribute & 0x0F;
@@ -133,7 +133,7 @@ class TerminalScreen : public ::testing::TestWithParam<Variant> {
                 }
             }
         }
-        VTermPos cursor = pty.Cursor();
+        VTermPos cursor = terminal.Cursor();
         EXPECT_EQ(cursor.col + 1, console.cursorColumn);
         EXPECT_EQ(cursor.row + 1, console.cursorRow);
     }
@@ -201,7 +201,7 @@ TEST_P(TerminalScreen, EveryGlyphAndAttributeShowsAsTheModelHoldsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalScreen, ::testing::ValuesIn(kVariants),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 class TerminalScreenChanges : public ::testing::Test {
   protected:

@@ -333,8 +333,8 @@ TEST_P(TmuxEndToEnd, TerminationSignalsEndWith128PlusTheirNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, TmuxEndToEnd, ::testing::Values("tmux-256color", "screen"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& instance) {
+                             std::string name = instance.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

@@ -3,7 +3,7 @@
 // nearest ASCII. Both go by the glyph's Unicode value, so cp437ToUnicode
 // stays the one table of what each byte looks like.
 #include "platform/cp437.h"
-#include "platform/terminal_internal.h"
+#include "terminal/terminal_internal.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/terminal_internal.h"
 #include "platform/write_all.h"
+#include "terminal/terminal_internal.h"
 
 TerminalState terminal;
 

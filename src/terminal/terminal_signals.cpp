@@ -7,7 +7,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/terminal_internal.h"
+#include "terminal/terminal_internal.h"
 
 volatile sig_atomic_t terminalResizeNoted = 0;
 

@@ -9,7 +9,7 @@
 #include <clocale>
 #include <cstdint>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 // How StartTerminalOn takes over a terminal.
 struct TerminalOptions {

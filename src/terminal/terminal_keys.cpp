@@ -8,14 +8,12 @@
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/monotonic_clock.h"
-#include "platform/terminal_internal.h"
+#include "platform/pc_keys.h"
+#include "terminal/terminal_internal.h"
 
 namespace {
 
 constexpr int kQueueCapacity = 128;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
 constexpr wint_t kDelete = 127;
 constexpr wint_t kCtrlBackslash = 28;  // the terminal's Ctrl-Break
 constexpr uint8_t kScanCtrlAt = 3;     // Ctrl-@ (NUL) is an extended key on the PC
