@@ -5,7 +5,7 @@
 #include "allocation_count.h"
 #include "amount/amount_wording.h"
 #include "forms/form_state.h"
-#include "scripted_console.h"
+#include "scenario.h"
 
 namespace {
 
@@ -16,9 +16,7 @@ constexpr double kAmounts[] = {1.00,      45.10,     123.45,    1005,      99.99
                                100000.01, 7.05,      54321.987, 880088.08, 3.14159};
 
 void BM_AmountToWords(benchmark::State& state) {
-    ResetScriptedConsole();
-    StartConsole(&scriptedConsoleDevice);
-    ResetProgramState();
+    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     size_t next = 0;
     StartCountingAllocations();
     for (auto _ : state) {

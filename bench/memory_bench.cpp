@@ -9,7 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "scenario.h"
@@ -36,7 +36,7 @@ bool ReadUntil(int master, const std::string& text, int limitMs) {
 
 // A field of /proc/PID/status in KiB, or -1.
 long StatusKiB(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(FileText("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(field + ":", 0) == 0)

@@ -10,9 +10,7 @@ namespace {
 
 // A full panel and a typed line: the most the rebuild ever writes.
 void BM_RedrawFormScreen(benchmark::State& state) {
-    ResetScenario();
-    StartConsole(&scriptedConsoleDevice);
-    StartKeyboard();
+    StartConsoleScenario();
     ClearLineHistory();
     Text255 line(std::string(80, 'A'));
     for (int n = 1; n < 7; ++n) {

@@ -2,62 +2,15 @@
 // screen, bytes of the first full draw, and the time for a key to reach the
 // screen, on a pseudo-terminal.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <string>
 
+#include "pty_terminal.h"
 #include "scenario.h"
-#include "terminal/terminal_internal.h"
 
 namespace {
-
-// A pseudo-terminal whose program side the front-end takes over.
-struct BenchTerminal {
-    int master = -1;
-    int slave = -1;
-    bool started = false;
-    explicit BenchTerminal(const char* term) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        struct winsize size {};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        ioctl(master, TIOCSWINSZ, &size);
-        const char* error = nullptr;
-        started = StartTerminalOn({slave, term, true}, &error);
-    }
-    ~BenchTerminal() {
-        StopTerminal();
-        Drain();
-        close(slave);
-        close(master);
-    }
-    // Bytes sent to the terminal so far, read off and counted.
-    size_t Drain() const {
-        static const char kMark[] = "\x1bP=bench-sync\x1b\\";
-        size_t markLength = sizeof kMark - 1;
-        if (write(slave, kMark, markLength) != static_cast<ssize_t>(markLength)) return 0;
-        std::string chunk;
-        char buffer[8192];
-        while (chunk.size() < markLength ||
-               chunk.compare(chunk.size() - markLength, markLength, kMark) != 0) {
-            struct pollfd ready {
-                master, POLLIN, 0
-            };
-            if (poll(&ready, 1, 10000) <= 0) break;
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            chunk.append(buffer, static_cast<size_t>(n));
-        }
-        return chunk.size() - markLength;
-    }
-};
 
 // The console's state on the form screen, and after one more character.
 struct FormPictures {
@@ -81,7 +34,7 @@ void BM_FirstFullDrawOfTheFormScreen(benchmark::State& state) {
     size_t bytes = 0;
     size_t startBytes = 0;
     for (auto _ : state) {
-        BenchTerminal pty("tmux-256color");
+        PtyTerminal pty("tmux-256color");
         if (!pty.started) {
             state.SkipWithError("no terminal");
             break;
@@ -98,7 +51,7 @@ BENCHMARK(BM_FirstFullDrawOfTheFormScreen)->Iterations(5);
 
 void BM_BytesForOneTypedCharacter(benchmark::State& state) {
     FormPictures pictures = TakeFormPictures();
-    BenchTerminal pty("tmux-256color");
+    PtyTerminal pty("tmux-256color");
     if (!pty.started) {
         state.SkipWithError("no terminal");
         return;
@@ -120,7 +73,7 @@ BENCHMARK(BM_BytesForOneTypedCharacter)->Iterations(20);
 // the grid and shown: the program's part of the round trip.
 void BM_KeyToScreen(benchmark::State& state) {
     FormPictures pictures = TakeFormPictures();
-    BenchTerminal pty("tmux-256color");
+    PtyTerminal pty("tmux-256color");
     if (!pty.started) {
         state.SkipWithError("no terminal");
         return;

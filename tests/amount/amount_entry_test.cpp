@@ -30,10 +30,7 @@ struct PromptResult {
 
 // Runs PromptAmount on a fresh console with the typing position at column.
 PromptResult RunPrompt(const std::vector<int>& keys, int column) {
-    ResetScriptedConsole();
-    StartConsole(&scriptedConsoleDevice);
-    StartKeyboard();
-    ResetProgramState();
+    StartConsoleScenario();
     formState.column = static_cast<int16_t>(column);
     formState.amountWords = "LEFT OVER";
     ScriptKeys(keys);

@@ -12,7 +12,7 @@
 #include "amount_reader.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
-#include "scripted_console.h"
+#include "scenario.h"
 
 namespace {
 
@@ -21,16 +21,10 @@ constexpr const char* kTooSmall = "NUMBER LESS THAN ONE DOLLAR";
 
 class AmountWording : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetScriptedConsole();
-        StartConsole(&scriptedConsoleDevice);
-        StartKeyboard();
-        ResetProgramState();
-    }
+    void SetUp() override { StartConsoleScenario(); }
     // The words of amount, or the refusal message it left on the screen.
     std::string Words(double amount) {
-        ResetScriptedConsole();
-        StartConsole(&scriptedConsoleDevice);
+        StartConsoleScenario(ConsoleStart::kConsoleOnly);
         formState.amountWords = "LEFT OVER";
         MoveCursor(1, 10);
         AmountToWords(amount);
@@ -225,8 +219,7 @@ TEST_F(AmountWording, RefusalRingsWritesWaitsAndEmptiesTheWords) {
     };
     for (const RefusalCase& c : {RefusalCase{1e6, kTooLarge}, RefusalCase{0.999, kTooSmall}}) {
         SCOPED_TRACE(c.message);
-        ResetScriptedConsole();
-        StartConsole(&scriptedConsoleDevice);
+        StartConsoleScenario(ConsoleStart::kConsoleOnly);
         formState.amountWords = "FIVE & 00/100";
         formState.currentLine = "KEPT";
         formState.column = 5;

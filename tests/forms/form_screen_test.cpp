@@ -76,8 +76,7 @@ TEST_F(FormScreen, DrawRuleWritesCountCharactersAndLeavesTheCursorAfterThem) {
         int written;
     };
     for (Case c : {Case{-1, 0}, Case{0, 0}, Case{1, 1}, Case{5, 5}}) {
-        ResetScenario();
-        StartConsole(&scriptedConsoleDevice);
+        StartConsoleScenario(ConsoleStart::kConsoleOnly);
         MoveCursor(10, 4);
         DrawRule(c.count, '-');
         std::string row = c.written > 0 ? std::string(9, ' ') + std::string(c.written, '-') : "";

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "scenario.h"
 
 namespace golden {
 
@@ -76,13 +76,12 @@ inline std::string LineName(size_t index) {
 // differing line with both versions.
 inline void ExpectGoldenScreen(const std::string& picture, const std::string& name) {
     std::string path = std::string(PENWICK_TEST_DATA) + "/forms/golden/" + name;
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << "missing golden screen " << name;
-    std::ostringstream expectedText;
-    expectedText << in.rdbuf();
-    if (expectedText.str() == picture) return;
+    bool found = false;
+    std::string expectedText = FileText(path, &found);
+    ASSERT_TRUE(found) << "missing golden screen " << name;
+    if (expectedText == picture) return;
 
-    std::vector<std::string> expected = SplitLines(expectedText.str());
+    std::vector<std::string> expected = SplitLines(expectedText);
     std::vector<std::string> actual = SplitLines(picture);
     std::ostringstream diff;
     size_t count = std::max(expected.size(), actual.size());

@@ -136,7 +136,7 @@ TEST_F(LineHistoryPanel, ANewFormStartsWithAnEmptyPanel) {
 }
 
 TEST_F(LineHistoryPanel, RecordingTheSeventhLineEmptiesTheSlotsButNotTheRows) {
-    StartConsole(&scriptedConsoleDevice);
+    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     ClearLineHistory();
     for (int n = 1; n <= 7; ++n) {
         NextHistorySlot();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "forms/form_state.h"
-#include "forms/program_driver.h"
 #include "golden_screen.h"
 #include "scenario.h"
 
@@ -28,8 +27,7 @@ int RunRecordingTitle(const std::vector<int>& keys) {
     device = scriptedConsoleDevice;
     device.wait = RecordingWait;
     pictureAtFirstWait.clear();
-    ScriptKeys(keys);
-    return RunProgram(&device);
+    return RunScripted(keys, &device);
 }
 
 class TitleAndHelp : public ::testing::Test {
@@ -109,8 +107,7 @@ TEST_F(TitleAndHelp, DrawBoxAtItsSmallestSizes) {
         {3, 3, {"\xC9\xCD\xBB", "\xBA \xBA", "\xC8\xCD\xBC"}},
     };
     for (const Case& c : cases) {
-        ResetScenario();
-        StartConsole(&scriptedConsoleDevice);
+        StartConsoleScenario(ConsoleStart::kConsoleOnly);
         DrawBox(3, 2, c.width, c.height);
         std::string context = std::to_string(c.width) + "x" + std::to_string(c.height);
         for (size_t i = 0; i < c.rows.size(); ++i)

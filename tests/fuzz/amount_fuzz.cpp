@@ -34,9 +34,7 @@ void FuzzDouble(const uint8_t* data, size_t size) {
     double amount;
     std::memcpy(&amount, data, sizeof amount);
     if (std::isnan(amount)) return;  // typed texts never give one
-    ResetScenario();
-    StartConsole(&scriptedConsoleDevice);
-    ResetProgramState();
+    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     AmountToWords(amount);
     CheckWording(amount, formState.amountWords.View(), scripted.bells == 1);
 }

@@ -31,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = RunScripted(keys);
     if (status != 0 && status != kScriptedKeysExhausted && !CopyFileRefused(status)) std::abort();
     for (int i = 0; i < scriptedPrinter.capturedCount; ++i) {
-        unsigned char byte = scriptedPrinter.captured[i];
-        bool allowed = (byte >= 32 && byte <= 126) || byte == 10 || byte == 12 || byte == 13;
-        if (!allowed) std::abort();
+        if (!IsTextOrPaperMove(scriptedPrinter.captured[i])) std::abort();
     }
     return 0;
 }

@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
-#include "scripted_console.h"
+#include "scenario.h"
 
 namespace {
 
 class ConsoleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetScriptedConsole();
-        StartConsole(&scriptedConsoleDevice);
-        StartKeyboard();
-    }
+    void SetUp() override { StartConsoleScenario(); }
     // Runs body and returns the status it ended the program with, or -1.
     template <typename Body>
     int EndStatus(Body body) {
@@ -31,9 +27,8 @@ class ConsoleTest : public ::testing::Test {
 
 TEST_F(ConsoleTest, HighlightIsInForceAfterStartAndDependsOnColour) {
     EXPECT_EQ(console.attribute, kColourHighlight);
-    ResetScriptedConsole();
+    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     scripted.colour = false;
-    StartConsole(&scriptedConsoleDevice);
     StartKeyboard();
     EXPECT_EQ(HighlightAttribute(), kMonochromeHighlight);
     EXPECT_EQ(console.attribute, kMonochromeHighlight);
@@ -189,8 +184,7 @@ TEST_F(ConsoleTest, ReadLineEchoEditingKeys) {
     };
     for (const EchoCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScriptedConsole();
-        StartConsole(&scriptedConsoleDevice);
+        StartConsoleScenario(ConsoleStart::kConsoleOnly);
         ScriptKeys(c.keys);
         Text255 entry = ReadLineEcho();
         EXPECT_EQ(entry.View(), c.entry);

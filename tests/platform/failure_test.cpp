@@ -50,8 +50,7 @@ TEST(Failure, SystemErrorsOfOpeningAndClosingMapToRunTimeErrors) {
 }
 
 TEST(Failure, TheMessageIsWrittenAtTheCursorAndTheStatusIsTheErrorNumber) {
-    ResetScenario();
-    StartConsole(&scriptedConsoleDevice);
+    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     MoveCursor(20, 7);
     int status = -1;
     try {

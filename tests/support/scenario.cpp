@@ -26,9 +26,9 @@ void ResetScenario() {
     standardOutput = {capturedOutputFd, false};
 }
 
-int RunScripted(const std::vector<int>& keys) {
+int RunScripted(const std::vector<int>& keys, const ConsoleDevice* device) {
     ScriptKeys(keys);
-    int status = RunProgram(&scriptedConsoleDevice);
+    int status = RunProgram(device);
     // An early end leaves the copy file open, as the program would.
     if (formState.copyFile.fd >= 0) {
         close(formState.copyFile.fd);
@@ -37,20 +37,21 @@ int RunScripted(const std::vector<int>& keys) {
     return status;
 }
 
-std::string StandardOutputText() {
-    std::string text;
-    char buffer[4096];
-    for (off_t offset = 0;;) {
-        ssize_t count = pread(capturedOutputFd, buffer, sizeof buffer, offset);
-        if (count <= 0) break;
-        text.append(buffer, static_cast<size_t>(count));
-        offset += count;
-    }
-    return text;
+void StartConsoleScenario(ConsoleStart start, const ConsoleDevice* device) {
+    ResetScenario();
+    ResetProgramState();
+    StartConsole(device);
+    if (start == ConsoleStart::kWithKeyboard) StartKeyboard();
 }
 
-std::string FileText(const std::string& path) {
+std::string StandardOutputText() {
+    // A fresh open reads from the start, whatever the program's offset.
+    return FileText("/proc/self/fd/" + std::to_string(capturedOutputFd));
+}
+
+std::string FileText(const std::string& path, bool* found) {
     std::ifstream in(path, std::ios::binary);
+    if (found != nullptr) *found = in.is_open();
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -15,8 +15,12 @@ KeyItem KeyItem::Extended(int scanCode) {
     return item;
 }
 
+int FKeyScanCode(int n) {
+    return kScanF1 + n - 1;
+}
+
 KeyItem F(int n) {
-    return KeyItem::Extended(58 + n);
+    return KeyItem::Extended(FKeyScanCode(n));
 }
 
 KeyItem Alt(char letter) {

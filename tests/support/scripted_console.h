@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 
 // Events that the script may hold besides key codes 0..255.
 constexpr int kScriptBreak = 0x100;        // Ctrl-Break pressed
@@ -18,9 +19,12 @@ constexpr int kScriptSignalBase = 0x200;   // plus a signal number: SIGTERM, SIG
 // leaving the screen as it was for the test to read.
 constexpr int kScriptedKeysExhausted = 199;
 
-// Key codes by name, for scripts.
-constexpr int kKeyCtrlA = 1, kKeyCtrlD = 4, kKeyCtrlF = 6, kKeyBackspace = 8, kKeyTab = 9,
-              kKeyEnter = 13, kKeyCtrlN = 14, kKeyCtrlS = 19, kKeyCtrlZ = 26, kKeyEsc = 27;
+// Key codes by name, for scripts: the program's own codes, and two that it
+// gives no meaning to.
+constexpr int kKeyCtrlA = kCtrlA, kKeyCtrlD = kCtrlD, kKeyCtrlF = kCtrlF,
+              kKeyBackspace = kBackspace, kKeyEnter = kEnter, kKeyCtrlN = kCtrlN,
+              kKeyCtrlS = kCtrlS, kKeyEsc = kEscape;
+constexpr int kKeyTab = 9, kKeyCtrlZ = 26;
 
 // One item of a key script: a code, a text typed as its bytes, or an
 // extended key (0 and its scan code).
@@ -31,6 +35,7 @@ struct KeyItem {
     static KeyItem Extended(int scanCode);
 };
 KeyItem F(int n);          // F1..F10
+int FKeyScanCode(int n);   // the scan code of F1..F10
 KeyItem Alt(char letter);  // Alt and a letter
 std::vector<int> Keys(std::initializer_list<KeyItem> items);
 
@@ -43,7 +48,7 @@ struct ScriptedConsole {
     int bells = 0;                     // WriteChar(7) count
     int presents = 0;                  // how often the screen was shown
     bool colour = true;                // colour screen: HighlightAttribute 14
-    bool exhausted = false;  // a read found the script empty and ended the run and ended the run
+    bool exhausted = false;            // a read found the script empty and ended the run
 };
 
 extern ScriptedConsole scripted;

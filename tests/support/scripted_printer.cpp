@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/pc_keys.h"
+
 ScriptedPrinter scriptedPrinter;
 
 namespace {
@@ -64,4 +66,9 @@ void ResetScriptedPrinter() {
 std::string PrintedBytes() {
     return {reinterpret_cast<const char*>(scriptedPrinter.captured),
             static_cast<size_t>(scriptedPrinter.capturedCount)};
+}
+
+bool IsTextOrPaperMove(unsigned char byte) {
+    return (byte >= kFirstPrintable && byte <= kLastPrintable) || byte == kLineFeed ||
+           byte == kFormFeed || byte == kCarriageReturn;
 }

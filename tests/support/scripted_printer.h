@@ -28,3 +28,5 @@ extern const PrinterBackend scriptedPrinterBackend;
 // Empties the capture, status 90h, no failures; configures the stream to use it.
 void ResetScriptedPrinter();
 std::string PrintedBytes();
+// What the printer may ever be sent: text, line ends, line feeds and form feeds.
+bool IsTextOrPaperMove(unsigned char byte);

@@ -152,7 +152,7 @@ TEST_P(TerminalKeys, FunctionAndCursorKeysReadAsZeroAndTheirScanCode) {
         {"kLFT", ExtendedCodes(75)},   {"kRIT", ExtendedCodes(77)},
     };
     for (int n = 1; n <= 10; ++n) {
-        rows.push_back({"kf" + std::to_string(n), ExtendedCodes(58 + n)});
+        rows.push_back({"kf" + std::to_string(n), ExtendedCodes(FKeyScanCode(n))});
         rows.push_back({"kf" + std::to_string(12 + n), ExtendedCodes(83 + n)});
         rows.push_back({"kf" + std::to_string(24 + n), ExtendedCodes(93 + n)});
         rows.push_back({"kf" + std::to_string(48 + n), ExtendedCodes(103 + n)});

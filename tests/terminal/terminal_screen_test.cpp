@@ -172,9 +172,7 @@ TEST_P(TerminalScreen, HelpScreenShowsAsTheModelHoldsIt) {
 }
 
 TEST_P(TerminalScreen, TitleScreenShowsAsTheModelHoldsIt) {
-    ResetScenario();
-    StartConsole(&kTitleSnapshotDevice);
-    StartKeyboard();
+    StartConsoleScenario(ConsoleStart::kWithKeyboard, &kTitleSnapshotDevice);
     ShowTitleScreen();
     ASSERT_EQ(titleGrid[2][3].glyph, 201);
     PresentOnTerminal(titleGrid);
@@ -184,8 +182,7 @@ TEST_P(TerminalScreen, TitleScreenShowsAsTheModelHoldsIt) {
 TEST_P(TerminalScreen, EveryGlyphAndAttributeShowsAsTheModelHoldsIt) {
     // All 256 glyphs, with every foreground over every background and blink,
     // the bottom-right cell included.
-    ResetScenario();
-    StartConsole(&scriptedConsoleDevice);
+    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     for (int row = 0; row < kScreenRows; ++row) {
         for (int column = 0; column < kScreenColumns; ++column) {
             int index = row * kScreenColumns + column;
@@ -208,8 +205,7 @@ class TerminalScreenChanges : public ::testing::Test {
     void SetUp() override {
         alarm(60);
         unsetenv("NO_COLOR");
-        ResetScenario();
-        StartConsole(&terminalConsoleDevice);
+        StartConsoleScenario(ConsoleStart::kConsoleOnly, &terminalConsoleDevice);
     }
     void TearDown() override { alarm(0); }
 };

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "pty_terminal.h"
+#include "scenario.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ class TerminalSignals : public ::testing::Test {
 
 // True once the thread's state in /proc is sleeping (blocked in a wait).
 bool ThreadIsSleeping(pid_t thread) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = FileText("/proc/self/task/" + std::to_string(thread) + "/stat");
     size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
 }

@@ -9,12 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "printer_loopback.h"
+#include "scenario.h"
 
 namespace {
 
@@ -42,13 +42,6 @@ std::string Quote(const std::string& text) {
     for (char c : text)
         quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // One private tmux server with one 80 x 25 pane running penwick through
@@ -115,7 +108,7 @@ class TmuxPane {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     pid_t ProgramPid() const {
-        std::string pid = ReadWholeFile(folder + "/pid");
+        std::string pid = FileText(folder + "/pid");
         return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
     }
 
@@ -123,7 +116,7 @@ class TmuxPane {
     // given back, and a shell that works.
     void ExpectEndWith(int status) const {
         ASSERT_TRUE(WaitFor("penwick ended with status " + std::to_string(status))) << Screen();
-        EXPECT_EQ(ReadWholeFile(folder + "/modes-before"), ReadWholeFile(folder + "/modes-after"));
+        EXPECT_EQ(FileText(folder + "/modes-before"), FileText(folder + "/modes-after"));
         EXPECT_EQ(Format("#{alternate_on}"), "0");
         EXPECT_EQ(Format("#{cursor_flag}"), "1");
         EXPECT_NE(Screen().find("shell before penwick"), std::string::npos) << Screen();
@@ -222,7 +215,7 @@ TEST_P(TmuxEndToEnd, TypingPrintingHelpAndTheNormalEnd) {
     ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
     pane.Keys("n");
     pane.ExpectEndWith(0);
-    std::string printed = ReadWholeFile(pane.printout);
+    std::string printed = FileText(pane.printout);
     EXPECT_EQ(printed.substr(0, typed.size() + 2), typed + "\r\n");
     EXPECT_NE(printed.find("50/100\r\n"), std::string::npos) << printed;
 }
@@ -276,7 +269,7 @@ TEST_P(TmuxEndToEnd, ACopyToStandardOutputThatIsTheTerminalIsDrawnOnTheScreen) {
     ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
     pane.Keys("n");
     pane.ExpectEndWith(0);
-    EXPECT_EQ(ReadWholeFile(pane.printout), "COPIED\r\n");
+    EXPECT_EQ(FileText(pane.printout), "COPIED\r\n");
 }
 
 TEST_P(TmuxEndToEnd, TheRealProgramPrintsThroughACupsQueue) {

@@ -155,17 +155,17 @@ TEST(LineEditor, RandomKeysReachThePrinterOnlyAsPrintableBytes) {
         std::vector<int> keys = FormWithoutCopy();
         for (int i = 0; i < 400; ++i) {
             int key = static_cast<int>(random() % 256);
-            if (key == 14) continue;  // the amount prompt takes only an amount; covered elsewhere
-            if (key == 27 || key == 0) keys.push_back(0);  // extended keys, never a bare Esc here
-            keys.push_back(key == 27 ? static_cast<int>(random() % 256) : key);
+            // The amount prompt takes only an amount; covered elsewhere.
+            if (key == kKeyCtrlN) continue;
+            // Extended keys, never a bare Esc here.
+            if (key == kKeyEsc || key == 0) keys.push_back(0);
+            keys.push_back(key == kKeyEsc ? static_cast<int>(random() % 256) : key);
         }
         keys = keys + Keys({kKeyEnter, kKeyEsc, kKeyEsc, kKeyEsc, 'N'});
         ResetScenario();
         int status = RunScripted(keys);
-        for (unsigned char byte : PrintedBytes()) {
-            bool allowed = (byte >= 32 && byte <= 126) || byte == 10 || byte == 12 || byte == 13;
-            ASSERT_TRUE(allowed) << "byte " << int(byte) << " in run " << run;
-        }
+        for (unsigned char byte : PrintedBytes())
+            ASSERT_TRUE(IsTextOrPaperMove(byte)) << "byte " << int(byte) << " in run " << run;
         EXPECT_TRUE(status == 0 || status == kScriptedKeysExhausted) << status;
     }
 }

@@ -54,8 +54,7 @@ TEST_F(PrinterReadiness, ReadyMeansNotBusySelectedAndNoError) {
 }
 
 TEST_F(PrinterReadiness, AReadyPrinterPassesWithoutDrawingAndClearsQuitRequested) {
-    StartConsole(&scriptedConsoleDevice);
-    StartKeyboard();
+    StartConsoleScenario();
     ClearScreen();
     formState.quitRequested = true;
     scriptedPrinter.statuses = {0x90};

@@ -1,6 +1,8 @@
-// A terminal for in-process tests: a pseudo-terminal whose program side the
-// front-end takes over, and whose other side feeds libvterm, so a test reads
-// back what a real terminal would show, cell by cell.
+// A terminal for in-process tests and benchmarks: a pseudo-terminal whose
+// program side the front-end takes over, and whose other side feeds
+// libvterm, so a test reads back what a real terminal would show, cell by
+// cell. Header only: just the terminal tests and benchmarks link the
+// front-end and libvterm.
 #pragma once
 
 #include <fcntl.h>
