@@ -104,6 +104,10 @@ int RunOnTerminal() {
     // The program's screen is gone once the terminal is restored, so what
     // it said last is said again in the shell.
     StopTerminal(programEndMessage.View());
+    // Then, in words, what failed and why; standard output keeps only the
+    // failure message.
+    if (programEndExplanation[0] != '\0')
+        std::fprintf(stderr, "penwick: %s\n", programEndExplanation);
     if (!programEndMessage.Empty() && status != kExitBreak && !standardOutput.isConsole) {
         // The failure message goes to standard output too, like the copied lines.
         WriteAll(STDOUT_FILENO, programEndMessage.Data(), programEndMessage.Length());

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 
 #include "forms/form_state.h"
@@ -33,6 +34,19 @@ bool PathInLocale(const Text<255>& typed, char* out, size_t capacity) {
     return true;
 }
 
+// Says why the copy file at path cannot be created: for a missing folder,
+// which one.
+void ExplainCreateFailure(const char* path, int err) {
+    if (ErrorNumberForOpen(err, path) == kErrorPathNotFound && err == ENOENT) {
+        const char* slash = std::strrchr(path, '/');
+        int folderLength = slash != nullptr ? static_cast<int>(slash - path) : 0;
+        ExplainFailure("cannot create the copy file \"%s\": the folder \"%.*s\" does not exist",
+                       path, folderLength, path);
+        return;
+    }
+    ExplainFailure("cannot create the copy file \"%s\": %s", path, SystemErrorWords(err));
+}
+
 }  // namespace
 
 void CreateCopyFile() {
@@ -42,10 +56,17 @@ void CreateCopyFile() {
     if (file.toStandardOutput) return;
     char path[1024];
     if (!PathInLocale(formState.copyFileName, path, sizeof path)) {
+        ExplainFailure(
+            "cannot create the copy file: its name has a character that this "
+            "locale's encoding cannot hold");
         FailOperation(kErrorPathNotFound, kSiteCopyCreate);
     }
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) FailOperation(ErrorNumberForOpen(errno, path), kSiteCopyCreate);
+    if (fd < 0) {
+        int err = errno;
+        ExplainCreateFailure(path, err);
+        FailOperation(ErrorNumberForOpen(err, path), kSiteCopyCreate);
+    }
     file.fd = fd;
 }
 
@@ -62,8 +83,16 @@ void WriteCopyLine(const Text<255>& line) {
     record[line.Length()] = 13;
     record[line.Length() + 1] = 10;
     int fd = file.toStandardOutput ? standardOutput.fd : file.fd;
-    if (WriteAll(fd, record, line.Length() + 2) != 0)
+    if (int err = WriteAll(fd, record, line.Length() + 2); err != 0) {
+        if (file.toStandardOutput) {
+            ExplainFailure("cannot write the copy to standard output: %s", SystemErrorWords(err));
+        } else {
+            ExplainFailure("cannot write to the copy file \"%.*s\": %s",
+                           formState.copyFileName.Length(), formState.copyFileName.View().data(),
+                           SystemErrorWords(err));
+        }
         FailOperation(kErrorDiskWrite, kSiteCopyWrite);
+    }
 }
 
 void CloseCopyFile() {
@@ -71,6 +100,10 @@ void CloseCopyFile() {
     if (file.toStandardOutput) return;
     int fd = file.fd;
     file.fd = -1;
-    if (close(fd) != 0 && errno != EINTR)
-        FailOperation(ErrorNumberForOpen(errno, nullptr), kSiteCopyClose);
+    if (close(fd) != 0 && errno != EINTR) {
+        int err = errno;
+        ExplainFailure("cannot close the copy file \"%.*s\": %s", formState.copyFileName.Length(),
+                       formState.copyFileName.View().data(), SystemErrorWords(err));
+        FailOperation(ErrorNumberForOpen(err, nullptr), kSiteCopyClose);
+    }
 }

@@ -75,6 +75,7 @@ bool RunForm() {
 int RunProgram(const ConsoleDevice* device) {
     ResetProgramState();
     programEndMessage.Clear();
+    programEndExplanation[0] = '\0';
     // Notes already taken (a signal during start-up) stand: they are acted on at the first write.
     StartConsole(device);
     StartKeyboard();

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/console.h"
 
 Text<64> programEndMessage;
+char programEndExplanation[512];
 
 namespace {
 
@@ -62,6 +65,66 @@ void FailOperation(int errorNumber, FailureSite site) {
 void EndProgram(int status) {
     PresentScreen();
     throw ProgramEnd{status};
+}
+
+void ExplainFailure(const char* format, ...) {
+    if (programEndExplanation[0] != '\0') return;
+    va_list arguments;
+    va_start(arguments, format);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is just above
+    std::vsnprintf(programEndExplanation, sizeof programEndExplanation, format, arguments);
+    va_end(arguments);
+}
+
+const char* SystemErrorWords(int err) {
+    switch (err) {
+        case ENOENT:
+            return "it does not exist";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "the file system is read-only";
+        case EISDIR:
+            return "it is a folder";
+        case ENOTDIR:
+            return "a part of the path is not a folder";
+        case ENAMETOOLONG:
+            return "the name is too long";
+        case ELOOP:
+            return "too many symbolic links";
+        case EMFILE:
+        case ENFILE:
+            return "too many files are open";
+        case ENOSPC:
+            return "the disk is full";
+        case EDQUOT:
+            return "the disk quota is used up";
+        case EFBIG:
+            return "the file is too large";
+        case EIO:
+            return "an input/output error";
+        case ETXTBSY:
+            return "the file is in use";
+        case ENXIO:
+        case ENODEV:
+            return "no such device, or nobody reading";
+        case EBUSY:
+            return "the device is busy";
+        case ECONNREFUSED:
+            return "the connection was refused";
+        case ECONNRESET:
+            return "the connection was reset";
+        case EPIPE:
+            return "the connection was closed";
+        case ETIMEDOUT:
+            return "no answer in time";
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return "the host cannot be reached";
+        default:
+            return std::strerror(err);
+    }
 }
 
 int ErrorNumberForOpen(int err, const char* path) {

@@ -53,6 +53,17 @@ struct ProgramEnd {
 // message or "^C", without the line end. Empty for a quiet end.
 extern Text<64> programEndMessage;
 
+// What failed, on what, and why, in words, for standard error once the
+// terminal is restored (without "penwick: " and the line end). Empty when
+// the end needs no words. Set by ExplainFailure before FailOperation.
+extern char programEndExplanation[512];
+// Sets the explanation of the failure about to be reported. The first one
+// given for a failure stands; a later, more general one is dropped.
+void ExplainFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A system error in words, lower case, as the explanations end: "permission
+// denied", "the disk is full".
+const char* SystemErrorWords(int err);
+
 // Writes the failure message at the cursor and ends with errorNumber.
 [[noreturn]] void FailOperation(int errorNumber, FailureSite site);
 // Ends the program with the given status; writes nothing.

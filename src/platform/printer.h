@@ -29,7 +29,9 @@ struct PrinterBackend;
 // The target the printer stream opens, and the back-end that reaches it.
 struct PrinterSetting {
     const PrinterBackend* backend;
-    char target[256];  // NUL-terminated; as the back-end understands it
+    char target[256];    // NUL-terminated; as the back-end understands it
+    char shown[256];     // NUL-terminated; the printer as the user named it, for messages
+    int connectLimitMs;  // socket://: the bound on connecting; 0 for the default
 };
 
 // Understands a --printer value or PENWICK_PRINTER; null (neither given)
@@ -54,3 +56,7 @@ void PrintByte(unsigned char byte);
 // The PC BIOS status byte of the port, read now; never fails and sends
 // nothing to the printer.
 uint8_t QueryPrinterStatus(uint8_t port);
+// Why the last status query did not read ready, in one line of at most 78
+// characters: the back-end's own reason when it gave one, else what the
+// status bits say; empty when they say nothing.
+const char* PrinterNotReadyReason();

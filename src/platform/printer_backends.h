@@ -23,6 +23,13 @@ struct PrinterBackend {
     uint8_t (*status)();
 };
 
+// Gives the reason the printer is not ready, during a status query; the
+// first reason of a query stands.
+void NotePrinterNotReady(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// How long connecting to a raw TCP printer may take (socket://...?contimeout=).
+extern int socketConnectLimitMs;
+
 // The back-ends.
 extern const PrinterBackend printerFileBackend;    // a regular file, appended to
 extern const PrinterBackend printerDeviceBackend;  // a character device or FIFO by its path

@@ -146,7 +146,16 @@ int OpenSpooler(const char* target) {
 
 // The queue's state as the status byte; unreachable when it cannot be asked.
 uint8_t SpoolerStatus() {
-    if (!Connect() || !ResolveQueue()) {
+    if (!LoadCups()) {
+        NotePrinterNotReady("libcups cannot be loaded: install the package libcups2.");
+        return kStatusUnreachable;
+    }
+    if (!Connect()) {
+        NotePrinterNotReady("The CUPS scheduler (%s) cannot be reached.", cups.cupsServer());
+        return kStatusUnreachable;
+    }
+    if (!ResolveQueue()) {
+        NotePrinterNotReady("CUPS has no default queue: name one with --printer cups:QUEUE.");
         Disconnect();
         return kStatusUnreachable;
     }
@@ -161,6 +170,12 @@ uint8_t SpoolerStatus() {
                        sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
     ipp_t* response = cups.cupsDoRequest(spooler.http, request, "/");
     if (response == nullptr || cups.ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        if (cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            NotePrinterNotReady("There is no CUPS queue named %s.", spooler.queue);
+        } else {
+            NotePrinterNotReady("The CUPS scheduler did not answer for the queue %s.",
+                                spooler.queue);
+        }
         cups.ippDelete(response);
         FailedRequest();
         return kStatusUnreachable;
@@ -179,6 +194,14 @@ uint8_t SpoolerStatus() {
         SpoolerStatusToBios(state != nullptr ? cups.ippGetInteger(state, 0) : kSpoolerIdle,
                             accepting == nullptr || cups.ippGetBoolean(accepting, 0),
                             jobs != nullptr ? cups.ippGetInteger(jobs, 0) : 0, outOfPaper);
+    if ((status & kStatusSelected) == 0) {
+        NotePrinterNotReady(accepting != nullptr && !cups.ippGetBoolean(accepting, 0)
+                                ? "The CUPS queue %s is rejecting jobs."
+                                : "The CUPS queue %s is stopped.",
+                            spooler.queue);
+    } else if ((status & kStatusNotBusy) == 0) {
+        NotePrinterNotReady("The CUPS queue %s is busy with other jobs.", spooler.queue);
+    }
     cups.ippDelete(response);
     return status;
 }

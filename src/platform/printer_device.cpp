@@ -145,10 +145,17 @@ void FindDefaultDevice() {
     struct stat info {};
     if (!FirstExistingCandidate(path, sizeof path, &info)) {
         CloseDevice();
+        NotePrinterNotReady("No printer device found (%s); name one with --printer.",
+                            device.candidates);
         return;
     }
     if (device.fd >= 0 && info.st_rdev == device.node && info.st_ino == device.inode) return;
-    OpenDevice(path);  // a failed open leaves none open: not ready
+    // A failed open leaves none open: not ready.
+    if (int err = OpenDevice(path); err == EACCES || err == EPERM) {
+        NotePrinterNotReady("Permission denied on %s: join the group lp, then log in again.", path);
+    } else if (err != 0) {
+        NotePrinterNotReady("Cannot open %s: %s.", path, SystemErrorWords(err));
+    }
 }
 
 // The default back-end's open: remembers the candidates and opens the first

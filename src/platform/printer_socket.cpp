@@ -21,10 +21,10 @@
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 
-namespace {
-
 // How long one attempt to connect may take, over all addresses of the host.
-constexpr int kConnectLimitMs = 3000;
+int socketConnectLimitMs = 3000;
+
+namespace {
 
 // The connection to the printer.
 struct PrinterSocket {
@@ -45,7 +45,8 @@ void Disconnect() {
     printer.fd = -1;
 }
 
-// Connects to one address before deadlineMs; returns the socket or -1.
+// Connects to one address before deadlineMs; returns the socket, or -1
+// with errno saying why.
 int ConnectTo(const addrinfo* address, long long deadlineMs) {
     int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                     address->ai_protocol);
@@ -64,10 +65,14 @@ int ConnectTo(const addrinfo* address, long long deadlineMs) {
         socklen_t length = sizeof err;
         if (ready > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
         result = err == 0 ? 0 : -1;
+        errno = err;
     }
+    int err = result < 0 ? errno : 0;
     int flags = fcntl(fd, F_GETFL);
     if (result < 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        if (err == 0) err = errno;
         close(fd);
+        errno = err;
         return -1;
     }
     // Each line goes out at once, not held back for the printer's ack.
@@ -84,13 +89,27 @@ bool Connect() {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_ADDRCONFIG;
     addrinfo* addresses = nullptr;
-    if (getaddrinfo(printer.host, printer.port, &hints, &addresses) != 0) return false;
-    long long deadline = MonotonicMs() + kConnectLimitMs;
+    if (getaddrinfo(printer.host, printer.port, &hints, &addresses) != 0) {
+        NotePrinterNotReady("Cannot find the printer's host %s.", printer.host);
+        return false;
+    }
+    int err = 0;
+    long long deadline = MonotonicMs() + socketConnectLimitMs;
     for (const addrinfo* address = addresses; address != nullptr && printer.fd < 0;
          address = address->ai_next) {
         printer.fd = ConnectTo(address, deadline);
+        if (printer.fd < 0) err = errno;
     }
     freeaddrinfo(addresses);
+    if (printer.fd < 0 && err == ETIMEDOUT) {
+        NotePrinterNotReady("%s port %s did not answer within %d s.", printer.host, printer.port,
+                            socketConnectLimitMs / 1000);
+    } else if (printer.fd < 0 && err == ECONNREFUSED) {
+        NotePrinterNotReady("%s refused the connection on port %s.", printer.host, printer.port);
+    } else if (printer.fd < 0) {
+        NotePrinterNotReady("Cannot connect to %s port %s: %s.", printer.host, printer.port,
+                            SystemErrorWords(err));
+    }
     return printer.fd >= 0;
 }
 

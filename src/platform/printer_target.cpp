@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
@@ -18,6 +19,39 @@ bool HasPrefix(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// The longest connect bound a socket:// target may ask for.
+constexpr int kMaxConnectSeconds = 3600;
+
+// Reads the options of a socket:// device URI ("waiteof=..." and
+// "contimeout=SECONDS", joined by '&'); false for any other.
+bool ParseSocketOptions(const char* query, PrinterSetting* setting) {
+    if (*query == '\0') return false;
+    for (;;) {
+        const char* end = std::strchr(query, '&');
+        size_t length = end != nullptr ? static_cast<size_t>(end - query) : std::strlen(query);
+        std::string_view option(query, length);
+        if (option.substr(0, 8) == "waiteof=") {
+            // The wait for the printer's acknowledgement at the end of a form
+            // always applies; the option is taken for what CUPS URIs carry.
+        } else if (option.substr(0, 11) == "contimeout=") {
+            std::string_view digits = option.substr(11);
+            if (digits.empty() || digits.size() > 4) return false;
+            int seconds = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') return false;
+                seconds = seconds * 10 + (c - '0');
+            }
+            if (seconds < 1 || seconds > kMaxConnectSeconds) return false;
+            setting->connectLimitMs = seconds * 1000;
+        } else {
+            return false;
+        }
+        if (end == nullptr) break;
+        query = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
@@ -25,15 +59,25 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
         *setting = {};
         setting->backend = &printerDefaultDeviceBackend;
         std::memcpy(setting->target, kDefaultPrinterDevices, sizeof kDefaultPrinterDevices);
+        std::snprintf(setting->shown, sizeof setting->shown, "device (%s)", kDefaultPrinterDevices);
         return true;
     }
     if (*text == '\0' || std::strlen(text) >= sizeof setting->target) return false;
     *setting = {};
+    std::snprintf(setting->shown, sizeof setting->shown, "%s", text);
     if (HasPrefix(text, kSocketScheme)) {
+        // HOST[:PORT], then what a CUPS device URI may carry: a slash, options.
+        char address[sizeof setting->target];
+        std::snprintf(address, sizeof address, "%s", text + std::strlen(kSocketScheme));
+        if (char* query = std::strchr(address, '?'); query != nullptr) {
+            *query = '\0';
+            if (!ParseSocketOptions(query + 1, setting)) return false;
+        }
+        if (size_t length = std::strlen(address); length > 0 && address[length - 1] == '/')
+            address[length - 1] = '\0';
         char host[sizeof setting->target];
         int port = 0;
-        if (!SplitSocketTarget(text + std::strlen(kSocketScheme), host, sizeof host, &port))
-            return false;
+        if (!SplitSocketTarget(address, host, sizeof host, &port)) return false;
         setting->backend = &printerSocketBackend;
         bool bracket = std::strchr(host, ':') != nullptr;  // an IPv6 address
         std::snprintf(setting->target, sizeof setting->target, bracket ? "[%s]:%d" : "%s:%d", host,
@@ -60,7 +104,8 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
 
 const char* PrinterTargetHelp() {
     return "  PATH                 a regular file (appended to) or a character device\n"
-           "  socket://HOST[:PORT] a raw TCP printer (AppSocket), port 9100 by default\n"
+           "  socket://HOST[:PORT] a raw TCP printer (AppSocket), port 9100 by default;\n"
+           "                       ?contimeout=SECONDS bounds connecting (3 by default)\n"
            "  cups:QUEUE           a CUPS queue; cups: alone is the default destination\n"
            "                       (the server of CUPS_SERVER, client.conf or this host)\n"
            "  (no TARGET)          the first of /dev/usb/lp0 and /dev/lp0 that exists\n";

@@ -109,7 +109,8 @@ TEST(PrinterDevice, TheDefaultDeviceIsLookedForAtEveryStatusQuery) {
     ASSERT_FALSE(usb.slavePath.empty());
     std::string usbPath = folder.File("usb-lp0");
     std::string parallelPath = folder.File("lp0");
-    PrinterSetting setting{&printerDefaultDeviceBackend, {}};
+    PrinterSetting setting{};
+    setting.backend = &printerDefaultDeviceBackend;
     std::string candidates = usbPath + ":" + parallelPath;
     candidates.copy(setting.target, sizeof setting.target - 1);
 

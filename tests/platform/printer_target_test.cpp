@@ -50,6 +50,31 @@ TEST(PrinterTarget, EachFormReachesItsBackEnd) {
     }
 }
 
+TEST(PrinterTarget, SocketTargetsTakeWhatDeviceUrisCarry) {
+    struct Case {
+        const char* text;
+        const char* target;
+        int connectLimitMs;  // 0: the default
+    };
+    const Case cases[] = {
+        {"socket://printer.example/", "printer.example:9100", 0},
+        {"socket://10.0.0.7:9101/", "10.0.0.7:9101", 0},
+        {"socket://10.0.0.7?waiteof=false", "10.0.0.7:9100", 0},
+        {"socket://10.0.0.7:9101/?waiteof=true", "10.0.0.7:9101", 0},
+        {"socket://10.0.0.7?contimeout=30", "10.0.0.7:9100", 30000},
+        {"socket://[::1]:9102/?waiteof=false&contimeout=5", "[::1]:9102", 5000},
+        {"socket://[fe80::1]?contimeout=1&waiteof=true", "[fe80::1]:9100", 1000},
+    };
+    for (const Case& c : cases) {
+        PrinterSetting setting{};
+        ASSERT_TRUE(ParsePrinterTarget(c.text, &setting)) << c.text;
+        EXPECT_EQ(setting.backend, &printerSocketBackend) << c.text;
+        EXPECT_STREQ(setting.target, c.target) << c.text;
+        EXPECT_EQ(setting.connectLimitMs, c.connectLimitMs) << c.text;
+        EXPECT_STREQ(setting.shown, c.text) << "messages name the printer as the user did";
+    }
+}
+
 TEST(PrinterTarget, NoneGivenChoosesTheUsbThenTheParallelDevice) {
     PrinterSetting setting{};
     ASSERT_TRUE(ParsePrinterTarget(nullptr, &setting));
@@ -71,6 +96,13 @@ TEST(PrinterTarget, TargetsThatCannotBeUnderstoodAreRefused) {
         "socket://[::1",
         "socket://[::1]x",
         "socket://::1",
+        "socket://host//",
+        "socket://host?contimeout=0",
+        "socket://host?contimeout=",
+        "socket://host?contimeout=5s",
+        "socket://host?contimeout=99999",
+        "socket://host?snmp=false",
+        "socket://host?",
         "cups:two words",
         "cups:a/b",
         "ipp://host/printers/x",

@@ -250,6 +250,14 @@ TEST_P(TmuxEndToEnd, FailureEndsWithItsNumberAndTheMessageStaysReadable) {
     pane.Keys("Enter");
     pane.ExpectEndWith(3);
     EXPECT_NE(pane.Screen().find("Runtime error 003 at "), std::string::npos) << pane.Screen();
+    // Then, on standard error in the restored terminal, what it means (the
+    // line wraps: -J joins it again).
+    std::string joined = pane.Tmux("capture-pane -p -J").output;
+    EXPECT_NE(joined.find("penwick: cannot create the copy file "
+                          "\"/no-such-folder-penwick/copy.txt\": the folder "
+                          "\"/no-such-folder-penwick\" does not exist"),
+              std::string::npos)
+        << joined;
 }
 
 TEST_P(TmuxEndToEnd, ACopyToStandardOutputThatIsTheTerminalIsDrawnOnTheScreen) {

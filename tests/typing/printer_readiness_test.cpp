@@ -112,8 +112,14 @@ TEST_F(PrinterReadiness, CWithThePrinterStillOffDrawsThePromptAgainOnABlankScree
     EXPECT_EQ(scripted.clockMs, kTitleHoldMs + 500);
     EXPECT_EQ(ScreenRow(2), kPromptRow2);
     EXPECT_EQ(ScreenRow(4), kPromptRow4);
+    // Row 6 says why: the second status (98h) carries the I/O error bit.
+    EXPECT_EQ(ScreenRow(6), " The printer reports an error.");
     for (int row = 5; row <= 25; ++row)
-        EXPECT_EQ(ScreenRow(row), "") << row;
+        if (row != 6) {
+            EXPECT_EQ(ScreenRow(row), "") << row;
+        }
+    EXPECT_EQ(console.cursorColumn, 1);
+    EXPECT_EQ(console.cursorRow, 5);
 }
 
 TEST_F(PrinterReadiness, EscEndsTheProgramWithStatus0OnAClearedNormalScreen) {
