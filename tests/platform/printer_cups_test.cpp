@@ -12,25 +12,14 @@
 #include "platform/printer.h"
 #include "printer_loopback.h"
 #include "scenario.h"
+#include "spooler_fixture.h"
 
 namespace {
 
 // The scheduler passes each job to the device in its own time.
 constexpr int kArrivalLimitMs = 15000;
 
-class PrinterSpooler : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed";
-        cupsd = std::make_unique<PrivateCupsd>();
-        ASSERT_TRUE(cupsd->Started()) << cupsd->Problem();
-        ASSERT_TRUE(cupsd->AddRawQueue("impact", device.Target())) << cupsd->ErrorLog();
-        ResetScenario();
-    }
-
-    LoopbackPrinter device;  // outlives the scheduler that feeds it
-    std::unique_ptr<PrivateCupsd> cupsd;
-};
+using PrinterSpooler = SpoolerFixture;
 
 TEST_F(PrinterSpooler, EveryLineOfAFormArrivesInOrderAsItsOwnJob) {
     ConfigurePrinter(SettingFor("cups:impact"));

@@ -12,6 +12,7 @@
 #include "platform/printer.h"
 #include "printer_loopback.h"
 #include "scenario.h"
+#include "spooler_fixture.h"
 
 namespace {
 
@@ -99,19 +100,7 @@ TEST(PrinterNotReadyReason, ADeviceTheUserMayNotOpenNamesTheGroupLp) {
                   .substr(0, 79));
 }
 
-class SpoolerNotReadyReason : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed";
-        cupsd = std::make_unique<PrivateCupsd>();
-        ASSERT_TRUE(cupsd->Started()) << cupsd->Problem();
-        ASSERT_TRUE(cupsd->AddRawQueue("impact", device.Target())) << cupsd->ErrorLog();
-        ResetScenario();
-    }
-
-    LoopbackPrinter device;
-    std::unique_ptr<PrivateCupsd> cupsd;
-};
+using SpoolerNotReadyReason = SpoolerFixture;
 
 TEST_F(SpoolerNotReadyReason, MissingStoppedAndRejectingQueues) {
     ConfigurePrinter(SettingFor("cups:no_such_queue"));
