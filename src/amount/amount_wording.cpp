@@ -211,6 +211,7 @@ template <int n>
 void AppendPieces(Words& words, int& length, const char* digits) {
     const Word& scaleWord = n == 3 ? kHundredWord : kThousandWord;
     int skip = 1;  // d1 is never 0, so the first piece always has a word
+#pragma GCC unroll 4
     for (const Piece& piece : kPieceTable[n - 1]) {
         if (piece.count == 0) break;
         int digit = digits[piece.first] - '0';
