@@ -106,7 +106,7 @@ constexpr Piece kPieceTable[6][4] = {
 // product stays under 2^63.
 int64_t CentsOf(double amount) {
     auto bits = std::bit_cast<uint64_t>(amount);
-    auto exponent = static_cast<int>(bits >> 52);  // the sign bit is 0
+    auto exponent = static_cast<int>((bits >> 52) & 0x7FF);  // without the sign of -0.0
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
     if (exponent != 0) mantissa |= uint64_t{1} << 52;   // not subnormal: the hidden bit
     int shift = 1075 - (exponent != 0 ? exponent : 1);  // amount = mantissa / 2^shift

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,6 +175,27 @@ TEST(FormatAmount, RightAlignedInTen) {
     EXPECT_EQ(FormatAmount(999999.99).View(), " 999999.99");
     EXPECT_EQ(FormatAmount(99.999).View(), "    100.00");
     EXPECT_EQ(FormatAmount(0.004).View(), "      0.00");
+}
+
+// The ends of what the field holds: nothing below a cent, negative zero,
+// the smallest doubles, and the last amount that fits.
+TEST(FormatAmount, EndsOfTheField) {
+    const std::pair<double, std::string_view> cases[] = {
+        {0.0, "      0.00"},
+        {-0.0, "      0.00"},
+        {std::numeric_limits<double>::denorm_min(), "      0.00"},
+        {std::numeric_limits<double>::min(), "      0.00"},
+        {0.005, "      0.01"},
+        {9999999.99, "9999999.99"},
+        {9999999.994, "9999999.99"},
+        {9999999.996, ""},  // rounds to 10000000.00, which does not fit
+        {1e7, ""},
+        {-0.01, ""},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+        {std::numeric_limits<double>::infinity(), ""},
+    };
+    for (const auto& [amount, text] : cases)
+        EXPECT_EQ(FormatAmount(amount).View(), text) << amount;
 }
 
 // Every whole dollar amount reads back to itself, with the cents as typed.
