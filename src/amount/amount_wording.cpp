@@ -32,8 +32,7 @@ constexpr std::string_view kTensWords[10] = {
 };
 
 // One entry of a word table. Appending a word copies the whole entry, the
-// same 16 bytes for every word, and moves on by the word's length: no copy
-// depends on the word.
+// same 16 bytes whatever the word, and moves on by the word's length.
 struct Word {
     char bytes[16];  // the word, then blanks that are never kept
     uint8_t length;
