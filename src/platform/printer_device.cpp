@@ -114,9 +114,9 @@ int WriteDevice(const unsigned char* bytes, int count) {
 int OpenNamedDevice(const char* target) {
     int err = OpenDevice(target);
     if (err == 0) return 0;
-    // A device whose printer is absent or taken is not ready; everything
-    // else is the open's own error.
-    if (err == ENXIO || err == ENODEV || err == EBUSY) return kErrorNotReady;
+    // A device whose printer is absent (its node gone with it) or taken is
+    // not ready; everything else is the open's own error.
+    if (err == ENOENT || err == ENXIO || err == ENODEV || err == EBUSY) return kErrorNotReady;
     return ErrorNumberForOpen(err, target);
 }
 

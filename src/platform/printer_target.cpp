@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kSocketScheme[] = "socket://";
 constexpr char kSpoolerScheme[] = "cups:";
+constexpr char kDeviceFolder[] = "/dev/";
 
 // True when text begins with prefix.
 bool HasPrefix(const char* text, const char* prefix) {
@@ -96,8 +97,16 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
     // Whatever exists and is not a plain file or folder is a device: a
     // character device, or a FIFO standing in for one.
     struct stat info {};
-    bool device = stat(text, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    bool exists = stat(text, &info) == 0;
+    bool device = exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
     setting->backend = device ? &printerDeviceBackend : &printerFileBackend;
+    // A missing path in /dev is a printer not plugged in yet, never a plain
+    // file to create there: it is looked for at every check, as the default
+    // devices are (a ':' would split it into two candidates).
+    if (!exists && HasPrefix(text, kDeviceFolder)) {
+        setting->backend = std::strchr(text, ':') == nullptr ? &printerDefaultDeviceBackend
+                                                             : &printerDeviceBackend;
+    }
     std::snprintf(setting->target, sizeof setting->target, "%s", text);
     return true;
 }

@@ -101,6 +101,33 @@ TEST(PrinterDevice, AFifoGetsTheFormAndAFifoWithoutReaderIsNotReady) {
     EXPECT_NE(ScreenText().find("Runtime error 162 at 0002:0020."), std::string::npos);
 }
 
+TEST(PrinterDevice, AMissingDeviceWaitsAtThePromptAndNeverBecomesAPlainFile) {
+    if (access("/dev", W_OK) != 0) GTEST_SKIP() << "needs to plug a device into /dev";
+    RawPty printer;
+    ASSERT_FALSE(printer.slavePath.empty());
+    std::string path = "/dev/penwick-test-lp" + std::to_string(getpid());
+    ASSERT_NE(access(path.c_str(), F_OK), 0);
+    ResetScenario();
+    ConfigurePrinter(SettingFor(path));
+    // Unplugged at the start: the prompt waits; plugged in, C finds it.
+    std::string promptRow;
+    bool madeAFile = false;
+    std::vector<int> keys =
+        Keys({'C'}) + FormWithoutCopy() + Keys({"PAY", kKeyEnter, kKeyEsc, 'N'});
+    int status = RunScriptedWithPauses(
+        keys, {{0, [&] {
+                    promptRow = ScreenRow(2);
+                    madeAFile = access(path.c_str(), F_OK) == 0;
+                    if (madeAFile) unlink(path.c_str());
+                    ASSERT_EQ(symlink(printer.slavePath.c_str(), path.c_str()), 0);
+                }}});
+    unlink(path.c_str());
+    EXPECT_FALSE(madeAFile) << "the lines were to go into a new file in /dev";
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(promptRow.find("PRINTER NOT ON"), std::string::npos);
+    EXPECT_EQ(printer.Read(5), "PAY\r\n");
+}
+
 TEST(PrinterDevice, TheDefaultDeviceIsLookedForAtEveryStatusQuery) {
     TempFolder folder;
     RawPty parallel;

@@ -41,6 +41,9 @@ TEST(PrinterTarget, EachFormReachesItsBackEnd) {
         {"/dev/null", &printerDeviceBackend, "/dev/null"},
         {fifo, &printerDeviceBackend, fifo},
         {"relative/lp0", &printerFileBackend, "relative/lp0"},
+        // Not plugged in: looked for at every check, never created.
+        {"/dev/usb/penwick-absent", &printerDefaultDeviceBackend, "/dev/usb/penwick-absent"},
+        {"/dev/penwick:absent", &printerDeviceBackend, "/dev/penwick:absent"},
     };
     for (const Case& c : cases) {
         PrinterSetting setting{};
