@@ -145,8 +145,14 @@ void FindDefaultDevice() {
     struct stat info {};
     if (!FirstExistingCandidate(path, sizeof path, &info)) {
         CloseDevice();
-        NotePrinterNotReady("No printer device found (%s); name one with --printer.",
-                            device.candidates);
+        // One path is a device the user named; a list is the default devices.
+        if (std::strchr(device.candidates, ':') == nullptr) {
+            NotePrinterNotReady("%s is not there: plug the printer in or switch it on.",
+                                device.candidates);
+        } else {
+            NotePrinterNotReady("No printer device found (%s); name one with --printer.",
+                                device.candidates);
+        }
         return;
     }
     if (device.fd >= 0 && info.st_rdev == device.node && info.st_ino == device.inode) return;

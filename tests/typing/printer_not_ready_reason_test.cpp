@@ -66,6 +66,8 @@ TEST(PrinterNotReadyReason, EachRealBackEndSaysWhatIsWrong) {
              "); name one with --printer."},
         {"", folder.File("a-folder"),
          " Cannot open " + folder.File("a-folder") + ": it is a folder."},
+        {"", folder.File("lp0"),
+         " " + folder.File("lp0") + " is not there: plug the printer in or switch it on."},
         {refusing.Target(), "",
          " 127.0.0.1 refused the connection on port " + std::to_string(refusing.Port()) + "."},
     };
