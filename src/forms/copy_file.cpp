@@ -61,6 +61,7 @@ void CreateCopyFile() {
             "locale's encoding cannot hold");
         FailOperation(kErrorPathNotFound, kSiteCopyCreate);
     }
+    PresentScreen();  // an open may block (a network file system)
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         int err = errno;
@@ -83,6 +84,7 @@ void WriteCopyLine(const Text<255>& line) {
     record[line.Length()] = 13;
     record[line.Length() + 1] = 10;
     int fd = file.toStandardOutput ? standardOutput.fd : file.fd;
+    PresentScreen();  // a write may block (a pipe that is not read)
     if (int err = WriteAll(fd, record, line.Length() + 2); err != 0) {
         if (file.toStandardOutput) {
             ExplainFailure("cannot write the copy to standard output: %s", SystemErrorWords(err));

@@ -60,7 +60,8 @@ void PutChar(unsigned char c) {
 int ReadDeviceCode() {
     for (;;) {
         ActOnConsoleNotes();
-        PresentScreen();
+        // Keys typed ahead are taken before anything is drawn.
+        if (console.device->keyWaiting == nullptr || !console.device->keyWaiting()) PresentScreen();
         int errorNumber = 0;
         int code = console.device->readCode(&errorNumber);
         if (code >= 0) return code & 0xFF;
@@ -118,7 +119,7 @@ void ActOnConsoleNotes() {
 }
 
 void PresentScreen() {
-    if (console.device->present) console.device->present();
+    if (console.device != nullptr && console.device->present) console.device->present();
 }
 
 void ClearScreen() {

@@ -48,6 +48,9 @@ struct ConsoleDevice {
     void (*wait)(int ms);
     // True when the screen shows colours, which decides HighlightAttribute.
     bool (*isColour)();
+    // True when a key is there to be read without waiting (typed ahead, a
+    // paste): the key read then does not show the grid first. Null: never.
+    bool (*keyWaiting)();
 };
 
 // The console's whole state.
@@ -104,7 +107,7 @@ void WriteInteger(int value);
 void WriteLineEnd();
 
 // Every key read below first acts on a noted Ctrl-Break or signal, and
-// shows the grid before it blocks.
+// shows the grid before it blocks; while keys are waiting it does not.
 
 // Reads a key without echo. An extended key returns 0, and the next read
 // returns its scan code as if it were a character.
@@ -121,5 +124,6 @@ void Wait(int milliseconds);
 
 // Acts on a noted Ctrl-Break or termination signal, if any: ends the program.
 void ActOnConsoleNotes();
-// Shows the grid now (the end of a batch of writes).
+// Shows the grid now: before anything that may block (a key wait, a Wait,
+// a printer or copy-file operation) and at the end of the program.
 void PresentScreen();

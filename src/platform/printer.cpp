@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/printer_backends.h"
 
@@ -56,6 +57,8 @@ void Flush() {
     if (stream.buffered == 0) return;
     int count = stream.buffered;
     stream.buffered = 0;
+    // The device may block (a busy printer, a full pipe): the screen is shown first.
+    PresentScreen();
     if (int error = stream.setting.backend->write(stream.buffer, count); error != 0) {
         ExplainPrinterFailure(error);
         FailOperation(error, kSitePrinterWrite);
@@ -71,6 +74,7 @@ void Put(unsigned char byte) {
 void EndCall() {
     Flush();
     if (stream.setting.backend->finish == nullptr) return;
+    PresentScreen();
     if (int error = stream.setting.backend->finish(); error != 0) {
         ExplainPrinterFailure(error);
         FailOperation(error, kSitePrinterFinish);
@@ -87,6 +91,7 @@ void ConfigurePrinter(const PrinterSetting& setting) {
 
 void OpenPrinter() {
     stream.buffered = 0;
+    PresentScreen();
     if (int error = stream.setting.backend->open(stream.setting.target); error != 0) {
         if (error == kErrorAccessDenied) {
             ExplainFailure(
@@ -124,6 +129,7 @@ void PrintByte(unsigned char byte) {
 uint8_t QueryPrinterStatus(uint8_t port) {
     (void)port;  // only the port of the stream exists
     notReadyReason[0] = '\0';
+    PresentScreen();
     lastStatus = stream.setting.backend->status();
     return lastStatus;
 }

@@ -1,7 +1,7 @@
-// The real terminal's screen: curses started on the controlling terminal,
-// the PC attributes as colour pairs built once, the grid copied into curses
-// and refreshed (curses sends only what changed), the size notice, and the
-// terminal given back at every end.
+// The real terminal's screen: curses started on the controlling terminal
+// for its terminal description and keys, colour or monochrome chosen once,
+// the grid drawn by terminal_render.cpp (curses never draws after its first
+// refresh), the size notice, and the terminal given back at every end.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -40,84 +40,21 @@ bool UseUnicodeLocale() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// Chooses colour or monochrome and builds every colour pair and look.
-void SetUpLooks() {
+// Chooses colour or monochrome. The renderer paints every colour itself,
+// the PC black included, so curses keeps no colour pairs.
+void ChooseColours() {
     terminal.colour = false;
     terminal.foregroundCount = 8;
-    if (has_colors() && !NoColourWanted() && start_color() == OK && COLORS >= 8 &&
-        COLOR_PAIRS >= 64) {
-        terminal.colour = true;
-        if (COLORS >= 16 && COLOR_PAIRS >= 128) terminal.foregroundCount = 16;
-        // The PC's black background is the terminal's own background, and
-        // grey on black (pair 0) its own colours: blank screen areas then
-        // clear with the terminal's erase, and the picture matches the
-        // user's terminal around it.
-        use_default_colors();
-        for (int background = 0; background < 8; ++background) {
-            for (int foreground = 0; foreground < terminal.foregroundCount; ++foreground) {
-                short pair = PairNumber(foreground, background, terminal.foregroundCount);
-                short cursesBackground = background == 0 ? short(-1) : CursesColour(background);
-                if (pair != 0) init_pair(pair, CursesColour(foreground), cursesBackground);
-            }
-        }
-    }
-    for (int attribute = 0; attribute < 256; ++attribute) {
-        int foreground = attribute & 0x0F;
-        int background = (attribute >> 4) & 0x07;
-        CursesLook look{(attribute & 0x80) != 0 ? A_BLINK : A_NORMAL, 0};
-        if (!terminal.colour) {
-            if ((foreground & 8) != 0) look.attributes |= A_BOLD;
-            if (background != 0) look.attributes |= A_REVERSE;
-        } else {
-            if (foreground >= 8 && terminal.foregroundCount == 8) {
-                look.attributes |= A_BOLD;
-                foreground &= 7;
-            }
-            look.pair = PairNumber(foreground, background, terminal.foregroundCount);
-        }
-        terminal.looks[attribute] = look;
-    }
-}
-
-// Shows the notice of the needed size instead of the grid.
-void DrawSizeNotice() {
-    werase(stdscr);
-    int length = static_cast<int>(sizeof kSizeNotice) - 1;
-    mvwaddnstr(stdscr, 0, 0, kSizeNotice, COLS);
-    wmove(stdscr, 0, length < COLS ? length : COLS - 1);
-    wrefresh(stdscr);
-}
-
-// The look of a cell. A blank shows only its background, so blanks take
-// the plain foreground and curses may clear them in runs.
-const CursesLook& LookOf(const Cell& cell) {
-    char32_t glyph = cp437ToUnicode[cell.glyph];
-    if (glyph == U' ' || glyph == 0xA0) return terminal.looks[(cell.attribute & 0x70) | 0x07];
-    return terminal.looks[cell.attribute];
-}
-
-// Copies one row of the grid into curses.
-void CopyRow(int row) {
-    const Cell* cells = console.grid[row];
-    if (terminal.unicode) {
-        cchar_t line[kScreenColumns];
-        for (int column = 0; column < kScreenColumns; ++column) {
-            const CursesLook& look = LookOf(cells[column]);
-            wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode[cells[column].glyph]), L'\0'};
-            setcchar(&line[column], glyph, look.attributes, look.pair, nullptr);
-        }
-        // Placing a whole row moves no cursor, so the bottom-right cell
-        // never scrolls the terminal.
-        mvwadd_wchnstr(stdscr, row, 0, line, kScreenColumns);
-    } else {
-        chtype line[kScreenColumns];
-        for (int column = 0; column < kScreenColumns; ++column) {
-            const CursesLook& look = LookOf(cells[column]);
-            line[column] = FallbackGlyph(cells[column].glyph) | look.attributes |
-                           static_cast<chtype>(COLOR_PAIR(look.pair));
-        }
-        mvwaddchnstr(stdscr, row, 0, line, kScreenColumns);
-    }
+    int colours = tigetnum("colors");
+    const char* setaf = tigetstr("setaf");
+    const char* setab = tigetstr("setab");
+    auto present = [](const char* capability) {
+        // tigetstr gives -1 for a name that is no string capability.
+        return capability != nullptr && reinterpret_cast<intptr_t>(capability) != -1;
+    };
+    if (NoColourWanted() || colours < 8 || !present(setaf) || !present(setab)) return;
+    terminal.colour = true;
+    if (colours >= 16) terminal.foregroundCount = 16;
 }
 
 void TerminalPresent() {
@@ -125,7 +62,7 @@ void TerminalPresent() {
 }
 
 void TerminalBell() {
-    if (terminal.screen != nullptr) beep();
+    if (terminal.screen != nullptr) RenderBell();
 }
 
 bool TerminalIsColour() {
@@ -136,6 +73,7 @@ bool TerminalIsColour() {
 // copies of the terminal.
 void ReleaseTerminal(std::string_view farewell) {
     if (terminal.screen != nullptr) {
+        RenderStop();
         endwin();
         delscreen(terminal.screen);
         terminal.screen = nullptr;
@@ -157,21 +95,13 @@ void ReleaseTerminal(std::string_view farewell) {
 
 }  // namespace
 
-const ConsoleDevice terminalConsoleDevice = {TerminalReadCode, TerminalPresent, TerminalBell,
-                                             TerminalWait, TerminalIsColour};
+const ConsoleDevice terminalConsoleDevice = {TerminalReadCode, TerminalPresent,
+                                             TerminalBell,     TerminalWait,
+                                             TerminalIsColour, TerminalKeyWaiting};
 
 short CursesColour(int pcColour) {
     short base = kCursesOfPcColour[pcColour & 7];
     return static_cast<short>((pcColour & 8) != 0 ? base + 8 : base);
-}
-
-short PairNumber(int foreground, int background, int foregroundCount) {
-    int pair = background * foregroundCount + foreground;
-    // Grey on black (7) is pair 0, the terminal's default colours; black on
-    // black takes pair 7 in exchange.
-    if (pair == 7) return 0;
-    if (pair == 0) return 7;
-    return static_cast<short>(pair);
 }
 
 bool StartTerminal(const char** error) {
@@ -232,10 +162,15 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    typeahead(-1);  // every refresh goes out whole, whatever is typed meanwhile
     set_escdelay(kEscapeDelayMs);
     curs_set(1);
-    SetUpLooks();
+    ChooseColours();
+    // curses's one refresh: the terminal's modes, the alternate screen and
+    // a clear. stdscr stays untouched from here on, so reading keys never
+    // makes curses draw again.
+    wrefresh(stdscr);
+    StartTerminalRender();
+    TrustClearedTerminalScreen();
     ResetTerminalKeys();
     terminal.tooSmall = false;
     return true;
@@ -245,19 +180,12 @@ void PresentTerminal() {
     if (terminal.screen == nullptr) return;
     ApplyTerminalResize();
     if (LINES < kScreenRows || COLS < kScreenColumns) {
+        if (!terminal.tooSmall) RenderNotice(kSizeNotice, COLS);
         terminal.tooSmall = true;
-        DrawSizeNotice();
         return;
     }
-    if (terminal.tooSmall) {
-        terminal.tooSmall = false;
-        werase(stdscr);
-        clearok(curscr, TRUE);
-    }
-    for (int row = 0; row < kScreenRows; ++row)
-        CopyRow(row);
-    wmove(stdscr, console.cursorRow - 1, console.cursorColumn - 1);
-    wrefresh(stdscr);
+    terminal.tooSmall = false;
+    RenderGrid(LINES, COLS);
 }
 
 void ApplyTerminalResize() {
@@ -266,9 +194,11 @@ void ApplyTerminalResize() {
     struct winsize size {};
     if (ioctl(terminal.fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
     resize_term(size.ws_row, size.ws_col);
+    // Marks stdscr as sent, so that a key read does not make curses draw it.
+    wnoutrefresh(stdscr);
     // Whatever the terminal did to its contents, everything is sent again.
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    terminal.tooSmall = false;
+    ForgetTerminalScreen();
     PresentTerminal();
 }
 

@@ -18,26 +18,19 @@ struct TerminalOptions {
     bool allowUnicode;     // false draws with ACS and ASCII even in a UTF-8 locale
 };
 
-// What curses draws for one PC attribute.
-struct CursesLook {
-    attr_t attributes;  // A_BOLD, A_BLINK, A_REVERSE
-    short pair;         // colour pair, 0 on a monochrome screen
-};
-
 // The front-end's whole state.
 struct TerminalState {
-    int fd = -1;            // our copy of the terminal, -1 when not started
-    FILE* output;           // curses writes here (fd)
-    FILE* input;            // curses reads here (a second copy of fd)
-    SCREEN* screen;         // the curses screen, nullptr when not started
-    bool unicode;           // glyphs as Unicode; else ACS lines and nearest ASCII
-    bool colour;            // colour pairs in use; else bold, reverse and blink only
-    int foregroundCount;    // 16: bright colours 8..15; 8: bright as A_BOLD
-    bool tooSmall;          // the size notice shows instead of the grid
-    cc_t eraseChar;         // the termios erase character, or _POSIX_VDISABLE
-    CursesLook looks[256];  // every PC attribute, built once at start
-    char savedLocale[64];   // LC_CTYPE before start, given back at stop
-    bool localeChanged;     // LC_CTYPE was switched to C.UTF-8
+    int fd = -1;           // our copy of the terminal, -1 when not started
+    FILE* output;          // curses writes here (fd)
+    FILE* input;           // curses reads here (a second copy of fd)
+    SCREEN* screen;        // the curses screen, nullptr when not started
+    bool unicode;          // glyphs as Unicode; else ACS lines and nearest ASCII
+    bool colour;           // colours drawn; else bold, reverse and blink only
+    int foregroundCount;   // 16: bright colours 8..15; 8: bright as A_BOLD
+    bool tooSmall;         // the size notice shows instead of the grid
+    cc_t eraseChar;        // the termios erase character, or _POSIX_VDISABLE
+    char savedLocale[64];  // LC_CTYPE before start, given back at stop
+    bool localeChanged;    // LC_CTYPE was switched to C.UTF-8
 };
 
 extern TerminalState terminal;
@@ -49,16 +42,37 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error);
 void PresentTerminal();
 // Acts on a noted change of the terminal's size, repainting everything.
 void ApplyTerminalResize();
-// The colour pair of PC foreground fg (0..15 or 0..7) over background bg.
-short PairNumber(int foreground, int background, int foregroundCount);
 // The curses colour of a PC colour 0..7.
 short CursesColour(int pcColour);
 // The glyph drawn for a code page 437 byte when the terminal cannot show Unicode.
 chtype FallbackGlyph(unsigned char glyph);
 
+// Drawing (terminal_render.cpp).
+// Reads what the terminal's entry offers; call once curses has started.
+void StartTerminalRender();
+// Takes the terminal as blank in its own colours, cursor at home, modes plain.
+void TrustClearedTerminalScreen();
+// Takes the terminal's contents as unknown: the next present clears first.
+void ForgetTerminalScreen();
+// Sends the bytes that make a terminal of rows x columns show the grid and
+// cursor; nothing when neither changed since the last time.
+void RenderGrid(int rows, int columns);
+// Shows text alone on a cleared screen in the terminal's own colours.
+void RenderNotice(const char* text, int columns);
+// Sounds the terminal's bell.
+void RenderBell();
+// Gives the terminal back its own modes and colours (before curses ends).
+void RenderStop();
+// The bytes that give the terminal back (modes, colours, cursor, screen),
+// fixed at start so that they can be written from anywhere, a signal
+// handler too.
+const char* TerminalRestoreBytes(int* length);
+
 // Keys (terminal_keys.cpp).
 void ResetTerminalKeys();
 int TerminalReadCode(int* errorNumber);
+// True when a key is queued or can be taken from the terminal without waiting.
+bool TerminalKeyWaiting();
 void TerminalWait(int milliseconds);
 // Reads what curses has for us, without blocking, into the queue of PC
 // codes; true when something was read.

@@ -309,18 +309,30 @@ int TerminalReadCode(int* errorNumber) {
     }
 }
 
+bool TerminalKeyWaiting() {
+    return keyQueue.count > 0 || TakeTerminalKeys();
+}
+
 void TerminalWait(int milliseconds) {
     long long deadline = MonotonicMs() + milliseconds;
     bool watchInput = true;
+    // A Ctrl-Break is acted on at the next key read or screen write, after
+    // the wait has run its length; a termination signal ends the wait at once.
+    bool breakNoted = false;
     for (;;) {
         ApplyTerminalResize();
         // Keys typed now are queued, and a Ctrl-\ among them noted at once.
-        if (watchInput) TakeTerminalKeys();
-        if (ConsoleNotesPending()) return;
+        if (watchInput && !breakNoted) TakeTerminalKeys();
+        if (consoleBreakNoted != 0) {
+            breakNoted = true;
+            consoleBreakNoted = 0;  // held here, so that it does not cut the wait short
+        }
+        if (consoleSignalNoted != 0) break;
         long long remaining = deadline - MonotonicMs();
-        if (remaining <= 0) return;
-        int fd = (watchInput && HasRoomForKey()) ? terminal.fd : -1;
+        if (remaining <= 0) break;
+        int fd = (watchInput && !breakNoted && HasRoomForKey()) ? terminal.fd : -1;
         if (WaitForTerminalInput(fd, static_cast<int>(remaining)) == InputWait::kHungUp)
             watchInput = false;
     }
+    if (breakNoted) consoleBreakNoted = 1;
 }

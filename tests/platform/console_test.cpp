@@ -156,6 +156,22 @@ TEST_F(ConsoleTest, KeyReadsShowTheScreenFirst) {
     EXPECT_GT(scripted.presents, before);
 }
 
+TEST_F(ConsoleTest, KeysTypedAheadAreTakenBeforeTheScreenIsShown) {
+    // A pasted burst: every key is already there, so none of the reads shows
+    // the screen until the last key has been taken.
+    scripted.typedAhead = true;
+    ScriptKeys(Keys({"PASTED TEXT"}));
+    int before = scripted.presents;
+    for (int i = 0; i < 11; ++i)
+        WriteChar(ReadRawKey());
+    EXPECT_EQ(scripted.presents, before);
+    ScriptKeys({'x'});
+    scripted.typedAhead = false;
+    ReadRawKey();
+    EXPECT_EQ(scripted.presents, before + 1);
+    EXPECT_EQ(ScreenRow(1), "PASTED TEXT");
+}
+
 struct EchoCase {
     const char* name;
     std::vector<int> keys;

@@ -375,7 +375,10 @@ int ReadCodeWithPauses(int* errorNumber) {
 
 int RunScriptedWithPauses(const std::vector<int>& keys, std::vector<ScriptPause> pauses) {
     pendingPauses = std::move(pauses);
-    ConsoleDevice device = scriptedConsoleDevice;
+    // The console keeps pointing at its device after the run (a later
+    // printer call shows the screen), so the device outlives the run.
+    static ConsoleDevice device;
+    device = scriptedConsoleDevice;
     device.readCode = ReadCodeWithPauses;
     ScriptKeys(keys);
     int status = RunProgram(&device);

@@ -90,10 +90,15 @@ bool ScriptedIsColour() {
     return scripted.colour;
 }
 
+bool ScriptedKeyWaiting() {
+    return scripted.typedAhead && scripted.next < scripted.script.size();
+}
+
 }  // namespace
 
 const ConsoleDevice scriptedConsoleDevice = {
-    ScriptedReadCode, ScriptedPresent, ScriptedBell, ScriptedWait, ScriptedIsColour,
+    ScriptedReadCode, ScriptedPresent,  ScriptedBell,
+    ScriptedWait,     ScriptedIsColour, ScriptedKeyWaiting,
 };
 
 void ResetScriptedConsole() {

@@ -48,6 +48,7 @@ struct ScriptedConsole {
     int bells = 0;                     // WriteChar(7) count
     int presents = 0;                  // how often the screen was shown
     bool colour = true;                // colour screen: HighlightAttribute 14
+    bool typedAhead = false;           // the keys of the script are all waiting to be read
     bool exhausted = false;            // a read found the script empty and ended the run
 };
 

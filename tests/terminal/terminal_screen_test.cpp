@@ -46,7 +46,8 @@ int NoKey(int* errorNumber) {
 void SnapshotTitle(int) {
     std::memcpy(titleGrid, console.grid, sizeof titleGrid);
 }
-const ConsoleDevice kTitleSnapshotDevice = {NoKey, nullptr, nullptr, SnapshotTitle, nullptr};
+const ConsoleDevice kTitleSnapshotDevice = {NoKey,         nullptr, nullptr,
+                                            SnapshotTitle, nullptr, nullptr};
 
 // The curses colour index a PC colour should show as.
 int ExpectedColour(int pcColour) {
@@ -94,33 +95,30 @@ class TerminalScreen : public ::testing::TestWithParam<Variant> {
                 char32_t glyph = cp437ToUnicode[cell.glyph];
                 if (glyph == 0xA0) glyph = U' ';
                 char32_t seen = terminal.CharAt(column, row);
-                // A blank shows its background only.
-                uint8_t attribute = glyph == U' ' ? (cell.attribute & 0x70) | 0x07 : cell.attribute;
+                uint8_t attribute = cell.attribute;
                 int foreground = attribute & 0x0F;
                 int background = (attribute >> 4) & 0x07;
-                bool bold = false;
-                bool reverse = false;
-                int wantForeground = ExpectedColour(foreground);
-                // Black is the terminal's own background; grey on black its own colours.
-                int wantBackground = background == 0 ? -1 : ExpectedColour(background);
-                if (variant.foregroundCount == 8) {
-                    bold = (foreground & 8) != 0;
-                    wantForeground = ExpectedColour(foreground & 7);
-                } else if (variant.foregroundCount == 0) {
-                    bold = (foreground & 8) != 0;
-                    reverse = background != 0;
-                }
-                // Grey on black, also under bold or blink, is the terminal's own colours.
-                int pairForeground = variant.foregroundCount == 8 ? foreground & 7 : foreground;
-                if (pairForeground == 7 && background == 0) wantForeground = -1;
-                bool same = seen == glyph && shown.attrs.bold == bold &&
-                            shown.attrs.reverse == reverse &&
-                            shown.attrs.blink == ((attribute & 0x80) != 0);
+                bool blink = (attribute & 0x80) != 0;
+                bool same = seen == glyph;
                 if (variant.foregroundCount != 0) {
-                    same = same && IndexOf(shown.fg) == wantForeground &&
-                           IndexOf(shown.bg) == wantBackground;
+                    // Every colour explicit, the PC black too; a blank shows its
+                    // background only.
+                    same = same && IndexOf(shown.bg) == ExpectedColour(background) &&
+                           !shown.attrs.reverse;
+                    if (glyph != U' ') {
+                        bool bold = variant.foregroundCount == 8 && (foreground & 8) != 0;
+                        int wantForeground = ExpectedColour(
+                            variant.foregroundCount == 8 ? foreground & 7 : foreground);
+                        same = same && IndexOf(shown.fg) == wantForeground &&
+                               shown.attrs.bold == bold && shown.attrs.blink == blink;
+                    }
                 } else {
-                    same = same && IndexOf(shown.fg) == -1 && IndexOf(shown.bg) == -1;
+                    same = same && IndexOf(shown.fg) == -1 && IndexOf(shown.bg) == -1 &&
+                           shown.attrs.reverse == (background != 0);
+                    if (glyph != U' ') {
+                        same = same && shown.attrs.bold == ((foreground & 8) != 0) &&
+                               shown.attrs.blink == blink;
+                    }
                 }
                 if (!same) {
                     ++mismatches;

@@ -78,12 +78,26 @@ TEST_F(TerminalSignals, SignalsEndAWaitEarly) {
     EXPECT_EQ(consoleSignalNoted, SIGTERM);
 }
 
-TEST_F(TerminalSignals, CtrlBackslashDuringAWaitIsNotedAtOnce) {
-    PtyTerminal pty("tmux-256color");
-    ASSERT_TRUE(pty.started) << pty.error;
-    pty.Type("a\x1c");
-    terminalConsoleDevice.wait(120000);
-    EXPECT_EQ(consoleBreakNoted, 1);
+TEST_F(TerminalSignals, CtrlBackslashDuringAWaitIsKeptForAfterIt) {
+    // Ctrl-\ and SIGINT are noted, but the wait runs on (until the SIGTERM
+    // the test sends once it blocks) and the note is there after it.
+    for (bool fromKey : {true, false}) {
+        PtyTerminal pty("tmux-256color");
+        ASSERT_TRUE(pty.started) << pty.error;
+        if (fromKey) {
+            pty.Type("a\x1c");
+        } else {
+            raise(SIGINT);
+        }
+        std::thread sender = SignalWhenBlocked(SIGTERM);
+        terminalConsoleDevice.wait(120000);  // the alarm fails the test if SIGTERM does not end it
+        int signalAtReturn = consoleSignalNoted;
+        sender.join();
+        EXPECT_EQ(signalAtReturn, SIGTERM) << "the wait ended before the SIGTERM";
+        EXPECT_EQ(consoleBreakNoted, 1);
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+    }
 }
 
 TEST_F(TerminalSignals, KeysTypedDuringAWaitStayQueuedInOrder) {
