@@ -1,7 +1,10 @@
 // The real program in a real terminal: penwick under tmux, driven by keys,
 // read back from the pane, for each terminal type; every kind of end leaves
 // the terminal as it was and a shell that works.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,6 +313,58 @@ TEST_P(TmuxEndToEnd, EscAtThePrinterPromptEndsWithStatus0) {
     ASSERT_TRUE(pane.WaitFor("PRINTER NOT ON")) << pane.Screen();
     pane.Escape();
     pane.ExpectEndWith(0);
+}
+
+TEST_P(TmuxEndToEnd, TheScreenIsShownBeforeAPrinterThatBlocks) {
+    // A printer that takes nothing: a pipe that is full and never read.
+    char folderTemplate[] = "/tmp/penwick-fifo-XXXXXX";
+    std::string folder = mkdtemp(folderTemplate);
+    std::string fifo = folder + "/printer";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(filler, 0);
+    std::string block(4096, 'F');
+    size_t filled = 0;
+    for (ssize_t n = 0; (n = write(filler, block.data(), block.size())) > 0;)
+        filled += static_cast<size_t>(n);
+    close(filler);
+    {
+        TmuxPane pane(GetParam(), "--printer " + Quote(fifo));
+        ASSERT_TRUE(pane.started);
+        ReachTheForm(pane);
+        pane.Text("BLOCKED LINE");
+        ASSERT_TRUE(pane.WaitFor("BLOCKED LINE")) << pane.Screen();
+        pane.Keys("Enter");
+        // While the write waits: the new counter and an empty typing row.
+        ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
+        EXPECT_EQ(Row(pane, 16), "");
+        EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "0,15");
+        // Still blocked: the pipe holds only what filled it.
+        int queued = 0;
+        EXPECT_EQ(ioctl(reader, FIONREAD, &queued), 0);
+        EXPECT_EQ(static_cast<size_t>(queued), filled);
+        std::string printed;
+        char buffer[65536];
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (printed.size() < filled + 14 && std::chrono::steady_clock::now() < deadline) {
+            ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n > 0) {
+                printed.append(buffer, static_cast<size_t>(n));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));  // between polls
+            }
+        }
+        ASSERT_EQ(printed.size(), filled + 14);
+        EXPECT_EQ(printed.substr(filled), "BLOCKED LINE\r\n");
+        pane.Escape();
+        ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+        pane.Keys("n");
+        pane.ExpectEndWith(0);
+    }
+    close(reader);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_P(TmuxEndToEnd, CtrlBackslashIsCtrlBreak) {
