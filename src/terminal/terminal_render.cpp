@@ -552,7 +552,9 @@ void DrawRow(Picture& picture, Output& out, int row) {
             char repText[32];
             std::snprintf(repText, sizeof repText, "%s",
                           tiparm(caps.rep, static_cast<int>(cell.glyph), count));
-            if (Length(repText) < count && lastChange + 1 < render.columns) {
+            // A repeat that ends in the last column leaves some terminals
+            // (libvterm) waiting to wrap: those cells are written instead.
+            if (Length(repText) < count && lastChange + 2 < render.columns) {
                 MoveTo(picture, out, row, column);
                 SetPenFor(picture, out, cell);
                 if (picture.acs) {
