@@ -180,7 +180,7 @@ void PresentTerminal() {
     if (terminal.screen == nullptr) return;
     ApplyTerminalResize();
     if (LINES < kScreenRows || COLS < kScreenColumns) {
-        if (!terminal.tooSmall) RenderNotice(kSizeNotice, COLS);
+        if (!terminal.tooSmall) RenderNotice(kSizeNotice, LINES, COLS);
         terminal.tooSmall = true;
         return;
     }

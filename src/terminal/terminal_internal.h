@@ -57,8 +57,9 @@ void ForgetTerminalScreen();
 // Sends the bytes that make a terminal of rows x columns show the grid and
 // cursor; nothing when neither changed since the last time.
 void RenderGrid(int rows, int columns);
-// Shows text alone on a cleared screen in the terminal's own colours.
-void RenderNotice(const char* text, int columns);
+// Shows text alone on a cleared screen of rows x columns in the terminal's
+// own colours, its words wrapped to the width.
+void RenderNotice(const char* text, int rows, int columns);
 // Sounds the terminal's bell.
 void RenderBell();
 // Gives the terminal back its own modes and colours (before curses ends).

@@ -751,7 +751,7 @@ void RenderGrid(int rows, int columns) {
     render.presentedValid = true;
 }
 
-void RenderNotice(const char* text, int columns) {
+void RenderNotice(const char* text, int rows, int columns) {
     Picture& shown = render.shown;
     if (!shown.penKnown || !(shown.pen == kPlainPen)) ResetPen(shown, output);
     if (shown.acs) {
@@ -759,12 +759,29 @@ void RenderNotice(const char* text, int columns) {
         shown.acs = false;
     }
     Put(output, render.caps.clear);
-    int length = static_cast<int>(std::strlen(text));
-    if (length > columns) length = columns;
-    PutBytes(output, text, length);
-    Flush();
     shown.row = 0;
-    shown.column = length < columns ? length : -1;
+    shown.column = 0;
+    // The words wrapped to the width there is, each line from column 1.
+    int length = static_cast<int>(std::strlen(text));
+    int row = 0;
+    for (int start = 0; start < length && row < rows;) {
+        int end = length;
+        if (end - start > columns) {
+            end = start + columns;
+            int space = end;
+            while (space > start && text[space] != ' ')
+                --space;
+            if (space > start) end = space;
+        }
+        MoveTo(shown, output, row, 0);
+        PutBytes(output, text + start, end - start);
+        shown.column = end - start < columns ? end - start : -1;
+        start = end;
+        while (start < length && text[start] == ' ')
+            ++start;
+        ++row;
+    }
+    Flush();
     shown.noticeShown = true;
     render.shownKnown = false;
     render.presentedValid = false;
