@@ -584,6 +584,15 @@ void ClearPicture(Picture& picture, Output& out) {
     bool black = terminal.colour && render.caps.bce && render.rows == kScreenRows &&
                  render.columns == kScreenColumns;
     ShownCell blank{' ', kDefaultLook};
+    if (!picture.penKnown) {
+        // Modes unknown: a reset, and the character set back to the plain one.
+        ResetPen(picture, out);
+        if (!render.caps.sgr0EndsAcs && !terminal.unicode) Put(out, render.caps.rmacs);
+        picture.acs = false;
+    } else if (picture.acs) {
+        Put(out, render.caps.rmacs);
+        picture.acs = false;
+    }
     if (black) {
         blank.look = 0x00;
         SetPenFor(picture, out, blank);
@@ -690,8 +699,13 @@ void StartTerminalRender() {
 }
 
 void ForgetTerminalScreen() {
+    // After a resize or a stop and continue the modes in force are unknown
+    // too (a restore in between reset them): the clear starts from a reset.
     render.shownKnown = false;
     render.presentedValid = false;
+    render.shown.penKnown = false;
+    render.shown.row = -1;
+    render.shown.column = -1;
 }
 
 void TrustClearedTerminalScreen() {

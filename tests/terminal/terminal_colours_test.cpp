@@ -105,6 +105,29 @@ TEST_P(WhiteBackground, TheScreenKeepsItsContrastAndTheRestItsOwnColours) {
     }
 }
 
+TEST_P(WhiteBackground, AfterTheModesWereResetTheRepaintIsBlackAgain) {
+    // A stop and continue, or another program, resets the modes behind the
+    // front-end's back; the repaint after the size note must not trust them.
+    ResetScenario();
+    RunScripted(FormWithoutCopy() + Keys({"PAY TO"}));
+    auto pty = WhiteTerminal(GetParam(), 25, 80);
+    ASSERT_TRUE(pty->started) << pty->error;
+    terminalConsoleDevice.present();
+    pty->Drain();
+    const char reset[] = "\x1b[m\x1b[H\x1b[2J";
+    ASSERT_EQ(write(pty->slave, reset, sizeof reset - 1), static_cast<ssize_t>(sizeof reset - 1));
+    raise(SIGWINCH);
+    terminalConsoleDevice.present();
+    pty->Drain();
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            VTermScreenCell cell = pty->CellAt(column, row);
+            ASSERT_FALSE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << column << "," << row;
+        }
+    }
+    EXPECT_EQ(pty->RowText(16), U"PAY TO");
+}
+
 INSTANTIATE_TEST_SUITE_P(ColourTerminals, WhiteBackground,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
                          [](const auto& instance) {
