@@ -156,12 +156,12 @@ void BM_PasteIntoTheRealProgram(benchmark::State& state) {
         pty.Type(paste);
         catMs = MillisecondsUntilSize(folder + "/cat.txt", paste.size(), start);
         pty.Type("\x04");  // end of file: cat ends and penwick starts
-        if (!pty.WaitFor("Do you want the output to go also to a File?")) {
+        if (!pty.WaitFor("File?")) {
             state.SkipWithError("penwick did not ask for the copy file");
             break;
         }
         pty.Type("N");
-        if (!pty.WaitFor("Press <F1> for HELP")) {
+        if (!pty.WaitFor("HELP")) {
             state.SkipWithError("no form screen");
             break;
         }
