@@ -64,10 +64,6 @@ void RenderNotice(const char* text, int rows, int columns);
 void RenderBell();
 // Gives the terminal back its own modes and colours (before curses ends).
 void RenderStop();
-// The bytes that give the terminal back (modes, colours, cursor, screen),
-// fixed at start so that they can be written from anywhere, a signal
-// handler too.
-const char* TerminalRestoreBytes(int* length);
 
 // Keys (terminal_keys.cpp).
 void ResetTerminalKeys();

@@ -109,11 +109,9 @@ struct RenderState {
 };
 
 RenderState render;
-Output output;           // to the terminal
-Output trial;            // counting only
-Picture trialPicture;    // the picture a trial ends with
-char restoreBytes[256];  // written at every end, also from a signal handler
-int restoreLength;
+Output output;         // to the terminal
+Output trial;          // counting only
+Picture trialPicture;  // the picture a trial ends with
 
 // The entry's string, or null when it has none.
 const char* Capability(const char* name) {
@@ -296,9 +294,15 @@ Bytes ShortestMove(const Picture& picture, int row, int column) {
     return best;
 }
 
+void ResetPen(Picture& picture, Output& out);
+
 // Takes the cursor to row,column by the shortest way.
 void MoveTo(Picture& picture, Output& out, int row, int column) {
     if (picture.row == row && picture.column == column) return;
+    // A terminal without msgr may smear modes along a move: they go first.
+    const Pen& pen = picture.pen;
+    if (!render.caps.msgr && picture.penKnown && (pen.bold || pen.blink || pen.reverse))
+        ResetPen(picture, out);
     Bytes move = ShortestMove(picture, row, column);
     if (move.length > 0) PutBytes(out, move.text, move.length);
     picture.row = row;
@@ -633,16 +637,6 @@ void Flush() {
     output.length = 0;
 }
 
-// Appends a fixed string to the restore bytes.
-void AddRestore(const char* text) {
-    Output scratch{};
-    scratch.fd = -1;
-    Put(scratch, text);
-    if (restoreLength + scratch.length > static_cast<int>(sizeof restoreBytes)) return;
-    std::memcpy(restoreBytes + restoreLength, scratch.bytes, static_cast<size_t>(scratch.length));
-    restoreLength += scratch.length;
-}
-
 }  // namespace
 
 void StartTerminalRender() {
@@ -681,9 +675,6 @@ void StartTerminalRender() {
     struct termios modes {};
     caps.lineFeedReturns = tcgetattr(terminal.fd, &modes) == 0 && (modes.c_oflag & OPOST) != 0 &&
                            (modes.c_oflag & ONLCR) != 0;
-    // A move with modes set could smear them on such a terminal: moves then
-    // go without them, which the cost of a reset before each one would show.
-    if (!caps.msgr) caps.cuf = caps.cuf1 = nullptr;
     output = {};
     output.fd = terminal.fd;
     render.shownKnown = false;
@@ -691,11 +682,6 @@ void StartTerminalRender() {
     render.shown = {};
     render.shown.row = -1;
     render.shown.column = -1;
-    restoreLength = 0;
-    AddRestore(caps.sgr0);
-    AddRestore(Capability("cnorm"));
-    AddRestore(Capability("rmkx"));
-    AddRestore(Capability("rmcup"));
 }
 
 void ForgetTerminalScreen() {
@@ -813,9 +799,4 @@ void RenderStop() {
     if (shown.acs) Put(output, render.caps.rmacs);
     shown.acs = false;
     Flush();
-}
-
-const char* TerminalRestoreBytes(int* length) {
-    *length = restoreLength;
-    return restoreBytes;
 }
