@@ -262,6 +262,36 @@ TEST_F(TerminalScreenChanges, LargerTerminalShowsTheScreenAtTheTopLeft) {
     EXPECT_EQ(pty.Cursor().row, 23);
 }
 
+TEST_F(TerminalScreenChanges, APresentSendsOnlyWhatChanged) {
+    PtyTerminal pty("xterm-256color");
+    ASSERT_TRUE(pty.started) << pty.error;
+    SetAttribute(kColourHighlight);
+    MoveCursor(1, 16);
+    WriteText("PAY TO");
+    PresentScreen();
+    pty.Drain();
+    // Nothing changed: nothing is sent, however often the screen is shown.
+    PresentScreen();
+    PresentScreen();
+    EXPECT_EQ(pty.Drain(), 0u);
+    // One more character in the same look: a move, the character, no
+    // attribute change and no reset at the end.
+    MoveCursor(7, 16);
+    WriteChar('X');
+    PresentScreen();
+    size_t before = pty.received.size();
+    EXPECT_EQ(pty.Drain(), 1u) << "the cursor stood there already";
+    EXPECT_EQ(pty.received.substr(before), "X");
+    MoveCursor(1, 1);
+    WriteChar('Y');
+    MoveCursor(8, 16);
+    PresentScreen();
+    before = pty.received.size();
+    pty.Drain();
+    EXPECT_EQ(pty.received.substr(before), "\x1b[HY\x1b[16;8H");
+    EXPECT_EQ(pty.RowText(16), U"PAY TOX");
+}
+
 TEST_F(TerminalScreenChanges, BellReachesTheTerminal) {
     PtyTerminal pty("tmux-256color");
     ASSERT_TRUE(pty.started) << pty.error;

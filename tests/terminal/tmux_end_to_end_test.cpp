@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -365,6 +366,35 @@ TEST_P(TmuxEndToEnd, TheScreenIsShownBeforeAPrinterThatBlocks) {
     }
     close(reader);
     std::filesystem::remove_all(folder);
+}
+
+TEST_P(TmuxEndToEnd, APasteIsPrintedWholeAndTheScreenShowsItsEnd) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    std::string paste;
+    std::string printed;
+    for (int line = 0; line < 40; ++line) {
+        std::string text;
+        for (int i = 0; i < 50; ++i)
+            text.push_back(static_cast<char>('A' + (line + i) % 26));
+        paste += text + "\n";  // paste-buffer sends each line end as CR, as a terminal does
+        printed += text + "\r\n";
+    }
+    std::ofstream(pane.folder + "/paste.txt") << paste;
+    pane.Tmux("load-buffer " + Quote(pane.folder + "/paste.txt") + " \\; paste-buffer");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =41")) << pane.Screen();
+    EXPECT_EQ(Row(pane, 16), "");
+    EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "0,15");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FileText(pane.printout).size() < printed.size() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));  // between polls
+    EXPECT_EQ(FileText(pane.printout), printed);
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("n");
+    pane.ExpectEndWith(0);
 }
 
 TEST_P(TmuxEndToEnd, CtrlBackslashIsCtrlBreak) {
