@@ -613,18 +613,22 @@ void ClearPicture(Picture& picture, Output& out) {
     picture.noticeShown = false;
 }
 
-// Draws the whole grid onto a picture, clearing first when asked.
-void DrawGrid(Picture& picture, Output& out, bool clearFirst) {
+// Draws the grid onto a picture, clearing first when asked; without a clear,
+// the rows marked as shown already are not looked at.
+void DrawGrid(Picture& picture, Output& out, bool clearFirst, const bool* rowShown) {
     if (clearFirst) ClearPicture(picture, out);
-    for (int row = 0; row < kScreenRows; ++row)
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (!clearFirst && rowShown[row]) continue;
         DrawRow(picture, out, row);
+    }
     MoveTo(picture, out, console.cursorRow - 1, console.cursorColumn - 1);
 }
 
 // The number of cells the picture shows otherwise than the grid wants.
-int ChangedCells(const Picture& picture) {
+int ChangedCells(const Picture& picture, const bool* rowShown) {
     int changed = 0;
     for (int row = 0; row < kScreenRows; ++row) {
+        if (rowShown[row]) continue;
         for (int column = 0; column < kScreenColumns; ++column)
             changed += picture.cells[row][column] == Wanted(console.grid[row][column]) ? 0 : 1;
     }
@@ -722,27 +726,35 @@ void RenderGrid(int rows, int columns) {
         render.presentedRow == console.cursorRow &&
         std::memcmp(render.presented, console.grid, sizeof render.presented) == 0)
         return;
+    // A row the same as when last presented is on the screen still: a paste
+    // that changes two rows per line looks at two rows.
+    bool rowShown[kScreenRows];
+    for (int row = 0; row < kScreenRows; ++row) {
+        rowShown[row] = render.presentedValid && render.shownKnown &&
+                        std::memcmp(render.presented[row], console.grid[row],
+                                    sizeof render.presented[row]) == 0;
+    }
     Picture& shown = render.shown;
     bool mustClear = !render.shownKnown;
     bool mayClear =
         !terminal.colour || (render.caps.bce && rows == kScreenRows && columns == kScreenColumns);
     bool clearFirst = mustClear;
     if (!mustClear && mayClear && render.caps.clear != nullptr &&
-        ChangedCells(shown) >= kClearWorthCells) {
+        ChangedCells(shown, rowShown) >= kClearWorthCells) {
         // Both ways are tried; the shorter goes out.
         trial.fd = -1;
         trial.length = 0;
         trial.total = 0;
         trialPicture = shown;
-        DrawGrid(trialPicture, trial, true);
+        DrawGrid(trialPicture, trial, true, rowShown);
         long cleared = trial.total;
         trial.length = 0;
         trial.total = 0;
         trialPicture = shown;
-        DrawGrid(trialPicture, trial, false);
+        DrawGrid(trialPicture, trial, false, rowShown);
         clearFirst = cleared < trial.total;
     }
-    DrawGrid(shown, output, clearFirst);
+    DrawGrid(shown, output, clearFirst, rowShown);
     Flush();
     render.shownKnown = true;
     std::memcpy(render.presented, console.grid, sizeof render.presented);
