@@ -137,10 +137,13 @@ void BM_PasteIntoTheRealProgram(benchmark::State& state) {
     char folderTemplate[] = "/tmp/penwick-paste-XXXXXX";
     std::string folder = mkdtemp(folderTemplate);
     std::string paste;
+    std::string printed;  // what the printer must receive: every character
     for (int line = 0; line < kLines; ++line) {
+        std::string text;
         for (int i = 0; i < kLineLength; ++i)
-            paste.push_back(static_cast<char>('A' + (line + i) % 26));
-        paste.push_back('\r');
+            text.push_back(static_cast<char>('A' + (line + i) % 26));
+        paste += text + "\r";
+        printed += text + "\r\n";
     }
     double catMs = 0;
     double pasteMs = 0;
@@ -170,10 +173,16 @@ void BM_PasteIntoTheRealProgram(benchmark::State& state) {
         long readsBefore = IoCount(program, "syscr:");
         start = Clock::now();
         pty.Type(paste);
-        pasteMs = MillisecondsUntilSize(folder + "/printout.txt",
-                                        static_cast<uintmax_t>(kLines) * (kLineLength + 2), start);
+        pasteMs = MillisecondsUntilSize(folder + "/printout.txt", printed.size(), start);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last present
         writes = IoCount(program, "syscw:") - writesBefore;
+        std::ifstream printout(folder + "/printout.txt", std::ios::binary);
+        std::string received((std::istreambuf_iterator<char>(printout)),
+                             std::istreambuf_iterator<char>());
+        if (received != printed) {
+            state.SkipWithError("the printer did not receive every character");
+            break;
+        }
         reads = IoCount(program, "syscr:") - readsBefore;
     }
     double keys = static_cast<double>(paste.size());
