@@ -67,6 +67,7 @@ bool RunForm() {
         RecordHistoryLine(formState.lastLine);
     } while (!formState.quitRequested);
     if (formState.copyToFile) CloseCopyFile();
+    FinishFormPage();
     MoveCursor(kQuestionColumn, kQuestionRow);
     WriteText("DO YOU WISH TO DO ANOTHER FORM?  Y/N  ");
     return UpperCase(ReadDeviceKey()) == 'Y';

@@ -1,4 +1,8 @@
 // The printer stream over the configured back-end.
+//
+// With held pages the bytes of a page are kept until the page ends (Ctrl-F,
+// the page length, the end of the form) and then go out together, as one
+// job on a spooler or one connection to a raw TCP printer.
 #include "platform/printer.h"
 
 #include <cstdarg>
@@ -6,9 +10,13 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/pc_keys.h"
 #include "platform/printer_backends.h"
 
 namespace {
+
+// The page length when held pages are asked for without one: Letter.
+constexpr int kDefaultPageLines = 66;
 
 // The printer stream's state for the whole run.
 struct PrinterStream {
@@ -16,6 +24,12 @@ struct PrinterStream {
     bool open;                                 // OpenPrinter succeeded
     unsigned char buffer[kPrinterBufferSize];  // bytes not yet handed over
     int buffered;                              // how many of them
+    int linesSinceTop;  // lines since the paper stood at a form or page top, 0..length-1
+    unsigned char page[kPageBufferSize + 1];  // the held page, its form feed included
+    int held;                                 // bytes of the held page
+    bool pageHasText;  // the held page has something to see on it, not only line ends
+    int form;          // the form being typed, from 1
+    int pageOfForm;    // the page of that form being held, from 1
 };
 
 PrinterStream stream;
@@ -81,12 +95,67 @@ void EndCall() {
     }
 }
 
+bool HoldingPages() {
+    return stream.setting.page.holdPages;
+}
+
+// Lines per page or form; 0 when there is no form length.
+int FormLength() {
+    if (stream.setting.page.formLines > 0) return stream.setting.page.formLines;
+    return HoldingPages() ? kDefaultPageLines : 0;
+}
+
+void Hold(unsigned char byte) {
+    // 255 lines of at most 257 bytes and one form feed always fit.
+    if (stream.held == static_cast<int>(sizeof stream.page)) return;
+    stream.page[stream.held++] = byte;
+    if (byte != kLineFeed && byte != 13 && byte != kFormFeed && byte != ' ')
+        stream.pageHasText = true;
+}
+
+// Sends the held page and starts the next one. A page with nothing to see
+// on it sends nothing: a blank sheet helps no one.
+void EndPage(bool formFeed) {
+    if (stream.pageHasText) {
+        if (formFeed) Hold(kFormFeed);
+        const PrinterBackend* backend = stream.setting.backend;
+        if (backend->sendPage != nullptr) {
+            PrinterPage page{stream.page, stream.held, stream.form, stream.pageOfForm,
+                             &stream.setting.page};
+            if (int error = backend->sendPage(page); error != 0) {
+                ExplainPrinterFailure(error);
+                FailOperation(error, kSitePrinterPage);
+            }
+        } else {
+            if (int error = backend->write(stream.page, stream.held); error != 0) {
+                ExplainPrinterFailure(error);
+                FailOperation(error, kSitePrinterWrite);
+            }
+            EndCall();
+        }
+        ++stream.pageOfForm;
+    }
+    stream.held = 0;
+    stream.pageHasText = false;
+    stream.linesSinceTop = 0;
+}
+
+// One line has gone out (or into the held page): the paper moved one line.
+void CountLine() {
+    int length = FormLength();
+    if (length == 0) return;
+    stream.linesSinceTop = (stream.linesSinceTop + 1) % length;
+    if (HoldingPages() && stream.linesSinceTop == 0) EndPage(false);
+}
+
 }  // namespace
 
 void ConfigurePrinter(const PrinterSetting& setting) {
     stream = {};
     stream.setting = setting;
     if (setting.connectLimitMs > 0) socketConnectLimitMs = setting.connectLimitMs;
+    stream.form = 1;
+    stream.pageOfForm = 1;
 }
 
 void OpenPrinter() {
@@ -114,16 +183,58 @@ void OpenPrinter() {
 }
 
 void PrintLine(const Text255& text) {
-    for (int i = 0; i < text.Length(); ++i)
-        Put(text[i]);
-    Put(13);
-    Put(10);
-    EndCall();
+    if (HoldingPages()) {
+        for (int i = 0; i < text.Length(); ++i)
+            Hold(text[i]);
+        Hold(13);
+        Hold(kLineFeed);
+    } else {
+        for (int i = 0; i < text.Length(); ++i)
+            Put(text[i]);
+        Put(13);
+        Put(kLineFeed);
+        EndCall();
+    }
+    CountLine();
 }
 
 void PrintByte(unsigned char byte) {
-    Put(byte);
+    if (HoldingPages()) {
+        if (byte == kFormFeed) {
+            EndPage(true);
+            return;
+        }
+        Hold(byte);
+    } else {
+        Put(byte);
+        EndCall();
+    }
+    if (byte == kLineFeed) CountLine();
+}
+
+void PrintFormFeed() {
+    if (HoldingPages()) {
+        EndPage(true);
+        return;
+    }
+    int length = FormLength();
+    if (length == 0) {
+        PrintByte(kFormFeed);
+        return;
+    }
+    // Continuous forms: line feeds to the next form's top, none when there.
+    if (stream.linesSinceTop == 0) return;
+    for (int line = stream.linesSinceTop; line < length; ++line)
+        Put(kLineFeed);
     EndCall();
+    stream.linesSinceTop = 0;
+}
+
+void FinishFormPage() {
+    if (!HoldingPages()) return;
+    EndPage(false);
+    ++stream.form;
+    stream.pageOfForm = 1;
 }
 
 uint8_t QueryPrinterStatus(uint8_t port) {

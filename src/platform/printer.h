@@ -26,12 +26,26 @@ constexpr int kPrinterBufferSize = 128;
 
 struct PrinterBackend;
 
+// The longest page the stream holds: 255 lines of 255 characters and CR LF.
+constexpr int kPageBufferSize = 255 * 257;
+
+// How the printed lines are laid out on paper. All zero: the plain stream,
+// every line at once and Ctrl-F a form feed.
+struct PageSetting {
+    bool holdPages;  // --page: each page goes out whole at its end, as one job
+    int formLines;   // lines per page or form, 1..255; 0 for none
+    int leftPoints;  // where column 1 lands, from the paper's left edge (cups: only)
+    int topPoints;   // where line 1 lands, from the paper's top edge (cups: only)
+    char media[64];  // paper the spooler is asked for; empty for its own default
+};
+
 // The target the printer stream opens, and the back-end that reaches it.
 struct PrinterSetting {
     const PrinterBackend* backend;
     char target[256];    // NUL-terminated; as the back-end understands it
     char shown[256];     // NUL-terminated; the printer as the user named it, for messages
     int connectLimitMs;  // socket://: the bound on connecting; 0 for the default
+    PageSetting page;    // filled in from the options, after the target is understood
 };
 
 // Understands a --printer value or PENWICK_PRINTER; null (neither given)
@@ -53,6 +67,11 @@ void OpenPrinter();
 void PrintLine(const Text255& text);
 // Sends one byte (the form feed, or a line feed alone), at once.
 void PrintByte(unsigned char byte);
+// Ctrl-F: a form feed; with a form length, the line feeds to the top of the
+// next form instead; with held pages, the end of the page.
+void PrintFormFeed();
+// The end of a form: a held page goes out now. Nothing to do otherwise.
+void FinishFormPage();
 // The PC BIOS status byte of the port, read now; never fails and sends
 // nothing to the printer.
 uint8_t QueryPrinterStatus(uint8_t port);

@@ -8,6 +8,15 @@
 
 #include "platform/printer.h"
 
+// One held page as the stream hands it over.
+struct PrinterPage {
+    const unsigned char* bytes;  // the page's bytes, never starting with a form feed
+    int count;
+    int form;                   // 1 for the run's first form
+    int page;                   // 1 for the form's first page
+    const PageSetting* layout;  // where it goes on paper
+};
+
 // One kind of printer target. Every operation returns 0 or a run-time
 // error number (a system error mapped, or 150 plus a device fault code).
 struct PrinterBackend {
@@ -21,6 +30,9 @@ struct PrinterBackend {
     int (*finish)();
     // The status byte; never fails.
     uint8_t (*status)();
+    // Sends one held page as a job of its own (a spooler job, a
+    // connection). Null: the page goes through write and finish.
+    int (*sendPage)(const PrinterPage& page);
 };
 
 // Gives the reason the printer is not ready, during a status query; the

@@ -1,6 +1,9 @@
 // Printer back-end for a CUPS queue: every PrintLine and every PrintByte
 // is one raw job, so an impact printer behind a raw queue prints each line
 // at Enter. A call returns once the scheduler has accepted its whole job.
+// A held page is one text/plain job instead, laid out at 10 characters and
+// 6 lines per inch from the offset, so CUPS typesets it for a page printer
+// where an impact printer would have put it.
 // The status comes from the queue's state, its reasons and its job count.
 #include <cups/cups.h>
 #include <dlfcn.h>
@@ -27,6 +30,8 @@ char wantedQueue[sizeof(PrinterSetting::target)];
     X(cupsEncryption)             \
     X(cupsFinishDocument)         \
     X(cupsFreeDests)              \
+    X(cupsFreeJobs)               \
+    X(cupsGetJobs2)               \
     X(cupsGetNamedDest)           \
     X(cupsLastError)              \
     X(cupsServer)                 \
@@ -86,6 +91,22 @@ struct SpoolerLink {
 
 SpoolerLink spooler;
 
+// The page jobs this run has sent, newest last; a queue busy with nothing
+// else is ready for the next form.
+struct OwnJobs {
+    int ids[256];  // the latest job numbers, oldest overwritten first
+    int count;     // how many were sent in all
+};
+
+OwnJobs ownJobs;
+
+bool IsOwnJob(int id) {
+    int kept = ownJobs.count < 256 ? ownJobs.count : 256;
+    for (int i = 0; i < kept; ++i)
+        if (ownJobs.ids[i] == id) return true;
+    return false;
+}
+
 // Drops the connection; the next request makes a new one.
 void Disconnect() {
     if (spooler.http != nullptr) cups.httpClose(spooler.http);
@@ -140,8 +161,21 @@ void AbandonJob() {
 int OpenSpooler(const char* target) {
     Disconnect();
     spooler.job = 0;
+    ownJobs.count = 0;
     std::snprintf(wantedQueue, sizeof wantedQueue, "%s", target);
     return 0;
+}
+
+// How many of the queue's unfinished jobs are not this run's pages.
+int ForeignJobs() {
+    cups_job_t* jobs = nullptr;
+    int count = cups.cupsGetJobs2(spooler.http, &jobs, spooler.queue, 0, CUPS_WHICHJOBS_ACTIVE);
+    int foreign = 0;
+    for (int i = 0; i < count; ++i)
+        if (!IsOwnJob(jobs[i].id)) ++foreign;
+    if (count > 0) cups.cupsFreeJobs(count, jobs);
+    // Unknown (the request failed): counted as busy, as before.
+    return count < 0 ? 1 : foreign;
 }
 
 // The queue's state as the status byte; unreachable when it cannot be asked.
@@ -186,6 +220,8 @@ uint8_t SpoolerStatus() {
     ipp_attribute_t* jobs = cups.ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER);
     ipp_attribute_t* reasons =
         cups.ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+    int queued = jobs != nullptr ? cups.ippGetInteger(jobs, 0) : 0;
+    if (queued > 0 && ownJobs.count > 0) queued = ForeignJobs();
     bool outOfPaper = false;
     for (int i = 0; i < cups.ippGetCount(reasons); ++i)
         outOfPaper =
@@ -193,7 +229,7 @@ uint8_t SpoolerStatus() {
     uint8_t status =
         SpoolerStatusToBios(state != nullptr ? cups.ippGetInteger(state, 0) : kSpoolerIdle,
                             accepting == nullptr || cups.ippGetBoolean(accepting, 0),
-                            jobs != nullptr ? cups.ippGetInteger(jobs, 0) : 0, outOfPaper);
+                            queued, outOfPaper);
     if ((status & kStatusSelected) == 0) {
         NotePrinterNotReady(accepting != nullptr && !cups.ippGetBoolean(accepting, 0)
                                 ? "The CUPS queue %s is rejecting jobs."
@@ -246,6 +282,72 @@ int FinishSpoolerJob() {
     return 0;
 }
 
+// The options of a page job: the layout of an impact printer's 10
+// characters and 6 lines per inch, from the offset and nothing else.
+struct PageJobOptions {
+    cups_option_t options[9];
+    char values[9][64];
+    int count;
+};
+
+void AddPageOption(PageJobOptions* job, const char* name, const char* value) {
+    std::snprintf(job->values[job->count], sizeof job->values[0], "%s", value);
+    // libcups takes the name as char* but only reads it.
+    job->options[job->count] = {const_cast<char*>(name), job->values[job->count]};
+    ++job->count;
+}
+
+void BuildPageOptions(const PageSetting& layout, PageJobOptions* job) {
+    char points[16];
+    job->count = 0;
+    AddPageOption(job, "cpi", "10");
+    AddPageOption(job, "lpi", "6");
+    std::snprintf(points, sizeof points, "%d", layout.leftPoints);
+    AddPageOption(job, "page-left", points);
+    std::snprintf(points, sizeof points, "%d", layout.topPoints);
+    AddPageOption(job, "page-top", points);
+    // Without these the driver's printable area moves the text.
+    AddPageOption(job, "page-right", "0");
+    AddPageOption(job, "page-bottom", "0");
+    // A line too long for the paper loses its end rather than pushing
+    // every later line down.
+    AddPageOption(job, "wrap", "false");
+    AddPageOption(job, "print-scaling", "none");
+    if (layout.media[0] != '\0') AddPageOption(job, "media", layout.media);
+}
+
+// A held page as one text/plain job; returns once the scheduler has it.
+int SendSpoolerPage(const PrinterPage& page) {
+    if (!Connect() || !ResolveQueue()) {
+        Disconnect();
+        return kErrorNotReady;
+    }
+    PageJobOptions options{};
+    BuildPageOptions(*page.layout, &options);
+    char title[64];
+    std::snprintf(title, sizeof title, "penwick form %d page %d", page.form, page.page);
+    int job =
+        cups.cupsCreateJob(spooler.http, spooler.queue, title, options.count, options.options);
+    if (job == 0) return FailedRequest();
+    spooler.job = job;
+    // The job is the page: a form feed at its end would only ask the
+    // typesetter for what the end of the job does anyway.
+    int count = page.count;
+    if (count > 0 && page.bytes[count - 1] == 12) --count;
+    if (cups.cupsStartDocument(spooler.http, spooler.queue, job, title, CUPS_FORMAT_TEXT, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        cups.cupsWriteRequestData(spooler.http, reinterpret_cast<const char*>(page.bytes),
+                                  static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE) {
+        int error = FailedRequest();
+        AbandonJob();
+        return error;
+    }
+    if (int error = FinishSpoolerJob(); error != 0) return error;
+    ownJobs.ids[ownJobs.count % 256] = job;
+    ++ownJobs.count;
+    return 0;
+}
+
 }  // namespace
 
 int SpoolerErrorNumber(int ippStatus) {
@@ -291,8 +393,5 @@ bool SpoolerQueueNameIsValid(const char* name) {
 }
 
 const PrinterBackend printerSpoolerBackend = {
-    OpenSpooler,
-    WriteSpooler,
-    FinishSpoolerJob,
-    SpoolerStatus,
+    OpenSpooler, WriteSpooler, FinishSpoolerJob, SpoolerStatus, SendSpoolerPage,
 };

@@ -232,15 +232,9 @@ int DeviceWriteErrorNumber(int err, uint8_t statusAfter) {
 }
 
 const PrinterBackend printerDeviceBackend = {
-    OpenNamedDevice,
-    WriteDevice,
-    nullptr,
-    DeviceStatus,
+    OpenNamedDevice, WriteDevice, nullptr, DeviceStatus, nullptr,
 };
 
 const PrinterBackend printerDefaultDeviceBackend = {
-    OpenDefaultDevice,
-    WriteDefaultDevice,
-    nullptr,
-    DefaultDeviceStatus,
+    OpenDefaultDevice, WriteDefaultDevice, nullptr, DefaultDeviceStatus, nullptr,
 };

@@ -33,8 +33,5 @@ uint8_t FileStatus() {
 }  // namespace
 
 const PrinterBackend printerFileBackend = {
-    OpenFile,
-    WriteFile,
-    nullptr,
-    FileStatus,
+    OpenFile, WriteFile, nullptr, FileStatus, nullptr,
 };

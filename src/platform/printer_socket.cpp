@@ -1,5 +1,6 @@
 // Printer back-end for a raw TCP printer (AppSocket, port 9100): connected
-// when the status is first asked, ready exactly while connected. Many
+// when the status is first asked, ready exactly while connected. A held
+// page is one connection, closed after the page. Many
 // printers close an idle connection, so before each line the back-end sees
 // whether the printer has closed it and connects again; a line is never
 // sent into a closed connection, and never sent twice.
@@ -181,6 +182,23 @@ int FinishSocketLine() {
     return 0;
 }
 
+// A held page goes out on the connection the readiness check made (or a
+// new one) and the connection is closed after it, which ends the job on a
+// page printer.
+int SendSocketPage(const PrinterPage& page) {
+    printer.lineStarted = false;
+    int error = WriteSocket(page.bytes, page.count);
+    printer.lineStarted = false;
+    if (printer.fd >= 0) {
+        // Whatever the printer said is read first: closing on unread bytes
+        // would reset the connection and could cost the page.
+        shutdown(printer.fd, SHUT_WR);
+        CheckPeer();
+    }
+    Disconnect();
+    return error;
+}
+
 }  // namespace
 
 bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port) {
@@ -222,8 +240,5 @@ bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port)
 }
 
 const PrinterBackend printerSocketBackend = {
-    OpenSocket,
-    WriteSocket,
-    FinishSocketLine,
-    SocketStatus,
+    OpenSocket, WriteSocket, FinishSocketLine, SocketStatus, SendSocketPage,
 };

@@ -117,7 +117,7 @@ void EditLine(int16_t limit) {
                 ActOnExtendedKey(ReadRawKey());
                 break;
             case kCtrlF:
-                PrintByte(kFormFeed);
+                PrintFormFeed();
                 formState.lastLine.Clear();
                 return;
             case kCtrlN:

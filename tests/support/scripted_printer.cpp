@@ -42,10 +42,7 @@ uint8_t ScriptedStatus() {
 }  // namespace
 
 const PrinterBackend scriptedPrinterBackend = {
-    ScriptedOpen,
-    ScriptedWrite,
-    ScriptedFinish,
-    ScriptedStatus,
+    ScriptedOpen, ScriptedWrite, ScriptedFinish, ScriptedStatus, nullptr,
 };
 
 void ResetScriptedPrinter() {
