@@ -1,0 +1,356 @@
+// The settings file and the values that the command line shares with it.
+#include "forms/settings.h"
+
+#include <strings.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kLinePoints = 12.0;  // 6 lines per inch
+constexpr double kMaxOffsetMm = 50.0;
+constexpr int kMaxFormLines = 255;
+
+// A paper the spooler knows by name.
+struct Media {
+    const char* name;  // as the spooler spells it
+    double widthMm;
+    double heightMm;
+};
+
+constexpr Media kMedia[] = {
+    {"Letter", 215.9, 279.4},  {"Legal", 215.9, 355.6}, {"Executive", 184.15, 266.7},
+    {"Tabloid", 279.4, 431.8}, {"A3", 297.0, 420.0},    {"A4", 210.0, 297.0},
+    {"A5", 148.0, 210.0},
+};
+
+// The paper used for the page length when none is named.
+constexpr double kDefaultHeightMm = 279.4;  // Letter
+
+// A "Custom.WIDTHxHEIGHTunit" paper's height in mm; 0 when text is not one.
+double CustomMediaHeightMm(const char* text) {
+    if (strncasecmp(text, "Custom.", 7) != 0) return 0;
+    const char* cursor = text + 7;
+    char* end = nullptr;
+    double width = std::strtod(cursor, &end);
+    if (end == cursor || (*end != 'x' && *end != 'X')) return 0;
+    cursor = end + 1;
+    double height = std::strtod(cursor, &end);
+    if (end == cursor) return 0;
+    double mmPerUnit = 0;
+    if (std::strcmp(end, "mm") == 0) mmPerUnit = 1;
+    if (std::strcmp(end, "cm") == 0) mmPerUnit = 10;
+    if (std::strcmp(end, "in") == 0) mmPerUnit = 25.4;
+    if (std::strcmp(end, "pt") == 0) mmPerUnit = 25.4 / 72;
+    if (mmPerUnit == 0 || !(width > 0) || !(height > 0) || height * mmPerUnit > 10000) return 0;
+    return height * mmPerUnit;
+}
+
+// Copies text without its leading and trailing blanks; false when too long.
+bool CopyTrimmed(const char* begin, const char* end, char* out, size_t size) {
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+    size_t length = static_cast<size_t>(end - begin);
+    if (length >= size) return false;
+    std::memcpy(out, begin, length);
+    out[length] = '\0';
+    return true;
+}
+
+// The names of the profiles a file has, for the message of an unknown one.
+struct ProfileNames {
+    char text[256];  // "a, b, c"
+    int count;
+};
+
+void AddProfileName(ProfileNames* names, const char* name) {
+    size_t used = std::strlen(names->text);
+    std::snprintf(names->text + used, sizeof names->text - used, "%s%s",
+                  names->count > 0 ? ", " : "", name);
+    ++names->count;
+}
+
+// Applies one `name = value` of the file to values; false with the reason.
+bool ApplySetting(const char* name, const char* value, SettingValues* values, char* reason,
+                  size_t size) {
+    if (std::strcmp(name, "printer") == 0) {
+        PrinterSetting ignored{};
+        if (!ParsePrinterTarget(value, &ignored)) {
+            std::snprintf(reason, size, "cannot understand the printer '%.200s'", value);
+            return false;
+        }
+        // ParsePrinterTarget took it, so it fits.
+        std::memcpy(values->printer, value, std::strlen(value) + 1);
+        values->printerGiven = true;
+    } else if (std::strcmp(name, "page") == 0) {
+        if (!ParseYesNo(value, &values->page)) {
+            std::snprintf(reason, size, "page takes yes or no, not '%.200s'", value);
+            return false;
+        }
+        values->pageGiven = true;
+    } else if (std::strcmp(name, "offset") == 0) {
+        if (!ParseOffset(value, &values->offsetLeftMm, &values->offsetTopMm)) {
+            std::snprintf(reason, size,
+                          "offset takes LEFT,TOP in millimetres, each 0 to 50, not '%.200s'",
+                          value);
+            return false;
+        }
+        values->offsetGiven = true;
+    } else if (std::strcmp(name, "media") == 0) {
+        if (!ParseMediaName(value, values->media, sizeof values->media)) {
+            std::snprintf(reason, size, "unknown media '%.200s'", value);
+            return false;
+        }
+        values->mediaGiven = true;
+    } else if (std::strcmp(name, "form-lines") == 0) {
+        if (!ParseFormLines(value, &values->formLines)) {
+            std::snprintf(reason, size, "form-lines takes 1 to 255, not '%.200s'", value);
+            return false;
+        }
+        values->formLinesGiven = true;
+    } else {
+        std::snprintf(reason, size,
+                      "unknown setting '%s' (the settings are printer, page, offset, media and "
+                      "form-lines)",
+                      name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SettingsFilePath(char* path, size_t size) {
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return std::snprintf(path, size, "%s/penwick/penwick.conf", config) <
+               static_cast<int>(size);
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return false;
+    return std::snprintf(path, size, "%s/.config/penwick/penwick.conf", home) <
+           static_cast<int>(size);
+}
+
+bool ReadSettingsFile(const char* path, const char* form, SettingValues* values,
+                      SettingsError* error) {
+    bool wantForm = form != nullptr && form[0] != '\0';
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            if (!wantForm) return true;
+            std::snprintf(error->text, sizeof error->text,
+                          "there is no form '%s': there is no settings file %s", form, path);
+            return false;
+        }
+        std::snprintf(error->text, sizeof error->text, "cannot read %s: %s", path,
+                      std::strerror(errno));
+        return false;
+    }
+    // The values of the chosen profile apply after all the common ones.
+    SettingValues profile{};
+    bool inSection = false;  // past the first [NAME] line
+    bool inChosen = false;   // in a section of the chosen profile
+    bool formFound = false;
+    ProfileNames names{};
+    char line[1024];
+    int number = 0;
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, file) != nullptr) {
+        ++number;
+        char reason[400] = "";
+        size_t length = std::strlen(line);
+        if (length == sizeof line - 1 && line[length - 1] != '\n') {
+            std::snprintf(reason, sizeof reason, "the line is longer than %d bytes",
+                          static_cast<int>(sizeof line) - 2);
+            ok = false;
+        }
+        const char* start = line;
+        while (*start == ' ' || *start == '\t')
+            ++start;
+        if (ok && (*start == '#' || *start == '\0' || *start == '\n' || *start == '\r')) continue;
+        if (ok && *start == '[') {
+            const char* close = std::strchr(start, ']');
+            char name[128];
+            char rest[8];
+            if (close == nullptr || !CopyTrimmed(start + 1, close, name, sizeof name) ||
+                name[0] == '\0' || !CopyTrimmed(close + 1, line + length, rest, sizeof rest) ||
+                rest[0] != '\0') {
+                std::snprintf(reason, sizeof reason, "a profile line is [NAME]");
+                ok = false;
+            } else {
+                inSection = true;
+                inChosen = wantForm && std::strcmp(name, form) == 0;
+                formFound = formFound || inChosen;
+                AddProfileName(&names, name);
+            }
+        } else if (ok) {
+            const char* equals = std::strchr(start, '=');
+            char name[64];
+            char value[512];
+            if (equals == nullptr || !CopyTrimmed(start, equals, name, sizeof name) ||
+                name[0] == '\0' || !CopyTrimmed(equals + 1, line + length, value, sizeof value)) {
+                std::snprintf(reason, sizeof reason, "not a 'name = value' line");
+                ok = false;
+            } else {
+                // Every line is checked; only the common ones and the
+                // chosen profile's apply.
+                SettingValues scratch{};
+                SettingValues* target = !inSection ? values : (inChosen ? &profile : &scratch);
+                ok = ApplySetting(name, value, target, reason, sizeof reason);
+            }
+        }
+        if (!ok) std::snprintf(error->text, sizeof error->text, "%s:%d: %s", path, number, reason);
+    }
+    if (ok && std::ferror(file)) {
+        std::snprintf(error->text, sizeof error->text, "cannot read %s: %s", path,
+                      std::strerror(errno));
+        ok = false;
+    }
+    std::fclose(file);
+    if (!ok) return false;
+    if (wantForm && !formFound) {
+        if (names.count == 0) {
+            std::snprintf(error->text, sizeof error->text, "there is no form '%s': %s has none",
+                          form, path);
+        } else {
+            std::snprintf(error->text, sizeof error->text,
+                          "there is no form '%s' in %s; it has: %s", form, path, names.text);
+        }
+        return false;
+    }
+    if (profile.printerGiven) {
+        std::memcpy(values->printer, profile.printer, sizeof values->printer);
+        values->printerGiven = true;
+    }
+    if (profile.pageGiven) {
+        values->page = profile.page;
+        values->pageGiven = true;
+    }
+    if (profile.offsetGiven) {
+        values->offsetLeftMm = profile.offsetLeftMm;
+        values->offsetTopMm = profile.offsetTopMm;
+        values->offsetGiven = true;
+    }
+    if (profile.mediaGiven) {
+        std::memcpy(values->media, profile.media, sizeof values->media);
+        values->mediaGiven = true;
+    }
+    if (profile.formLinesGiven) {
+        values->formLines = profile.formLines;
+        values->formLinesGiven = true;
+    }
+    return true;
+}
+
+bool ParseYesNo(const char* text, bool* value) {
+    static const char* const kYes[] = {"yes", "true", "on", "1"};
+    static const char* const kNo[] = {"no", "false", "off", "0"};
+    for (const char* word : kYes) {
+        if (strcasecmp(text, word) == 0) {
+            *value = true;
+            return true;
+        }
+    }
+    for (const char* word : kNo) {
+        if (strcasecmp(text, word) == 0) {
+            *value = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseOffset(const char* text, double* leftMm, double* topMm) {
+    double parts[2] = {0, 0};
+    const char* cursor = text;
+    for (int i = 0; i < 2; ++i) {
+        while (*cursor == ' ')
+            ++cursor;
+        // Digits and one point only: no sign, exponent, hex or "nan".
+        const char* digits = cursor;
+        int points = 0;
+        while ((*cursor >= '0' && *cursor <= '9') || *cursor == '.') {
+            if (*cursor == '.') ++points;
+            ++cursor;
+        }
+        if (cursor == digits || points > 1 || (cursor - digits == 1 && points == 1)) return false;
+        parts[i] = std::strtod(digits, nullptr);
+        if (parts[i] > kMaxOffsetMm) return false;
+        while (*cursor == ' ')
+            ++cursor;
+        if (i == 0 && *cursor++ != ',') return false;
+    }
+    if (*cursor != '\0') return false;
+    *leftMm = parts[0];
+    *topMm = parts[1];
+    return true;
+}
+
+bool ParseMediaName(const char* text, char* media, size_t size) {
+    for (const Media& known : kMedia) {
+        if (strcasecmp(text, known.name) == 0) {
+            std::snprintf(media, size, "%s", known.name);
+            return true;
+        }
+    }
+    if (CustomMediaHeightMm(text) == 0 || std::strlen(text) >= size) return false;
+    std::snprintf(media, size, "Custom.%s", text + 7);
+    return true;
+}
+
+bool ParseFormLines(const char* text, int* lines) {
+    if (*text == '\0' || std::strlen(text) > 3) return false;
+    int value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (*c - '0');
+    }
+    if (value < 1 || value > kMaxFormLines) return false;
+    *lines = value;
+    return true;
+}
+
+double MediaHeightPoints(const char* media) {
+    for (const Media& known : kMedia)
+        if (strcasecmp(media, known.name) == 0) return known.heightMm * kPointsPerMm;
+    return CustomMediaHeightMm(media) * kPointsPerMm;
+}
+
+int MillimetresToPoints(double mm) {
+    return static_cast<int>(std::lround(mm * kPointsPerMm));
+}
+
+PageSetting PageSettingFor(const SettingValues& values, bool spooler) {
+    PageSetting page{};
+    page.holdPages = values.page;
+    if (values.page && spooler) {
+        if (values.offsetGiven) {
+            page.leftPoints = MillimetresToPoints(values.offsetLeftMm);
+            page.topPoints = MillimetresToPoints(values.offsetTopMm);
+        }
+        if (values.mediaGiven) std::snprintf(page.media, sizeof page.media, "%s", values.media);
+    }
+    if (values.formLinesGiven) {
+        page.formLines = values.formLines;
+    } else if (values.page) {
+        // The whole lines that fit between the offset and the paper's bottom.
+        double height =
+            page.media[0] != '\0' ? MediaHeightPoints(page.media) : kDefaultHeightMm * kPointsPerMm;
+        int lines = static_cast<int>(std::floor((height - page.topPoints) / kLinePoints + 1e-6));
+        page.formLines = lines < 1 ? 1 : (lines > kMaxFormLines ? kMaxFormLines : lines);
+    }
+    return page;
+}
+
+const char* MediaNamesHelp() {
+    return "  MEDIA                Letter, Legal, Executive, Tabloid, A3, A4, A5, or\n"
+           "                       Custom.WIDTHxHEIGHT with mm, cm, in or pt\n";
+}

@@ -1,0 +1,215 @@
+// The command line and the settings that stay.
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kExitHelpUnwritten = 1;
+
+// Long options without a short form.
+enum LongOnly { kOptPage = 256, kOptOffset, kOptMedia, kOptFormLines, kOptCalibrate, kOptForm };
+
+constexpr char kShortOptions[] = ":hVp:";
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"printer", required_argument, nullptr, 'p'},
+    {"page", no_argument, nullptr, kOptPage},
+    {"offset", required_argument, nullptr, kOptOffset},
+    {"media", required_argument, nullptr, kOptMedia},
+    {"form-lines", required_argument, nullptr, kOptFormLines},
+    {"calibrate", no_argument, nullptr, kOptCalibrate},
+    {"form", required_argument, nullptr, kOptForm},
+    {nullptr, 0, nullptr, 0},
+};
+
+void PrintUsage(FILE* out) {
+    std::fputs(
+        "usage: penwick [-p TARGET] [--page [--offset LEFT,TOP] [--media NAME]]\n"
+        "               [--form-lines N] [--form NAME] [--calibrate] [-h] [-V]\n",
+        out);
+}
+
+// A usage error: the message, then the usage, on standard error.
+int UsageError(const char* message, const char* detail) {
+    std::fprintf(stderr, "penwick: %s%s\n", message, detail);
+    PrintUsage(stderr);
+    return kExitUsage;
+}
+
+// Writes --help; false when standard output would not take it.
+bool PrintHelp() {
+    PrintUsage(stdout);
+    std::fputs(
+        "\n"
+        "Types one line at a time on an 80 x 25 form screen and sends each line to\n"
+        "the printer when Enter is pressed.\n"
+        "\n"
+        "  -p, --printer TARGET where the lines go (else $PENWICK_PRINTER, else the\n"
+        "                       settings file):\n",
+        stdout);
+    std::fputs(PrinterTargetHelp(), stdout);
+    std::fputs(
+        "      --page           hold each page and print it whole, for laser and inkjet\n"
+        "                       printers: one job per page on cups:, one connection per\n"
+        "                       page on socket://; a page ends at Ctrl-F, at the form\n"
+        "                       length and at the end of the form\n"
+        "      --offset LEFT,TOP\n"
+        "                       millimetres (0 to 50, decimals allowed) from the paper's\n"
+        "                       left and top edges to column 1 of line 1; --page on a\n"
+        "                       cups: printer only; 0,0 by default\n"
+        "      --media NAME     the paper of the job; --page on a cups: printer only:\n",
+        stdout);
+    std::fputs(MediaNamesHelp(), stdout);
+    std::fputs(
+        "      --form-lines N   lines of a form, 1 to 255. With --page the page length\n"
+        "                       (default: the lines of 1/6 in between TOP and the paper's\n"
+        "                       bottom, 66 on Letter, 70 on A4); without it Ctrl-F sends\n"
+        "                       line feeds to the next form's top instead of a form feed\n"
+        "      --form NAME      use the profile [NAME] of the settings file\n"
+        "      --calibrate      print the alignment page (a ruler every sixth line, the\n"
+        "                       line numbers between) and exit\n"
+        "  -h, --help           show this text and exit\n"
+        "  -V, --version        show the version and exit\n"
+        "\n"
+        "Settings file: $XDG_CONFIG_HOME/penwick/penwick.conf, else\n"
+        "~/.config/penwick/penwick.conf. One 'name = value' per line for printer,\n"
+        "page (yes/no, true/false, on/off, 1/0), offset, media and form-lines; '#'\n"
+        "starts a comment line. A line [NAME] starts a profile whose values, chosen\n"
+        "with --form NAME, override the ones above the first profile. The command\n"
+        "line overrides PENWICK_PRINTER, which overrides the file.\n",
+        stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+// The option's name as the user wrote it, for a message.
+const char* OptionName(char** argv, int failedIndex, int shortOption) {
+    static char name[128];
+    const char* written = argv[failedIndex];
+    if (std::strncmp(written, "--", 2) == 0) {
+        size_t length = std::strcspn(written, "=");
+        std::snprintf(name, sizeof name, "%.*s", static_cast<int>(length), written);
+    } else {
+        std::snprintf(name, sizeof name, "-%c", shortOption);
+    }
+    return name;
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char** argv, Options* options) {
+    *options = {};
+    SettingValues& given = options->given;
+    opterr = 0;  // the messages below say it in the program's words
+    optind = 1;
+    for (;;) {
+        int previous = optind;
+        int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (option == -1) break;
+        switch (option) {
+            case 'h':
+                return PrintHelp() ? 0 : kExitHelpUnwritten;
+            case 'V':
+                std::printf("penwick %s\n", PENWICK_VERSION);
+                return std::fflush(stdout) == 0 ? 0 : kExitHelpUnwritten;
+            case 'p':
+                std::snprintf(given.printer, sizeof given.printer, "%s", optarg);
+                if (std::strlen(optarg) >= sizeof given.printer)
+                    return UsageError("cannot understand the printer ", "(too long)");
+                given.printerGiven = true;
+                break;
+            case kOptPage:
+                given.page = true;
+                given.pageGiven = true;
+                break;
+            case kOptOffset:
+                if (!ParseOffset(optarg, &given.offsetLeftMm, &given.offsetTopMm))
+                    return UsageError("--offset takes LEFT,TOP in millimetres, each 0 to 50: ",
+                                      optarg);
+                given.offsetGiven = true;
+                break;
+            case kOptMedia:
+                if (!ParseMediaName(optarg, given.media, sizeof given.media))
+                    return UsageError("--media does not know the paper ", optarg);
+                given.mediaGiven = true;
+                break;
+            case kOptFormLines:
+                if (!ParseFormLines(optarg, &given.formLines))
+                    return UsageError("--form-lines takes 1 to 255: ", optarg);
+                given.formLinesGiven = true;
+                break;
+            case kOptCalibrate:
+                options->calibrate = true;
+                break;
+            case kOptForm:
+                options->form = optarg;
+                break;
+            case ':':
+                return UsageError(OptionName(argv, previous, optopt), " needs a value");
+            default:
+                return UsageError("unknown option ", OptionName(argv, previous, optopt));
+        }
+    }
+    if (optind < argc) return UsageError("unexpected argument ", argv[optind]);
+    return -1;
+}
+
+int ResolveSettings(const Options& options, PrinterSetting* setting) {
+    SettingValues values{};
+    char path[4096];
+    if (SettingsFilePath(path, sizeof path)) {
+        SettingsError error{};
+        if (!ReadSettingsFile(path, options.form, &values, &error))
+            return UsageError(error.text, "");
+    } else if (options.form != nullptr) {
+        return UsageError("--form needs a settings file, and there is no HOME", "");
+    }
+    const SettingValues& given = options.given;
+    if (const char* variable = std::getenv("PENWICK_PRINTER"); variable != nullptr) {
+        std::snprintf(values.printer, sizeof values.printer, "%s", variable);
+        values.printerGiven = true;
+    }
+    if (given.printerGiven) {
+        std::memcpy(values.printer, given.printer, sizeof values.printer);
+        values.printerGiven = true;
+    }
+    if (given.pageGiven) {
+        values.page = given.page;
+        values.pageGiven = true;
+    }
+    if (given.offsetGiven) {
+        values.offsetLeftMm = given.offsetLeftMm;
+        values.offsetTopMm = given.offsetTopMm;
+        values.offsetGiven = true;
+    }
+    if (given.mediaGiven) {
+        std::memcpy(values.media, given.media, sizeof values.media);
+        values.mediaGiven = true;
+    }
+    if (given.formLinesGiven) {
+        values.formLines = given.formLines;
+        values.formLinesGiven = true;
+    }
+    const char* target = values.printerGiven ? values.printer : nullptr;
+    if (!ParsePrinterTarget(target, setting)) {
+        std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
+                     target != nullptr ? target : "");
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    bool spooler = target != nullptr && std::strncmp(target, "cups:", 5) == 0;
+    // Only a spooler's text job can carry them; a raw printer would need
+    // control sequences the program never sends.
+    if (given.offsetGiven && !(values.page && spooler))
+        return UsageError("--offset works only with --page and a cups: printer", "");
+    if (given.mediaGiven && !(values.page && spooler))
+        return UsageError("--media works only with --page and a cups: printer", "");
+    setting->page = PageSettingFor(values, spooler);
+    return -1;
+}
