@@ -109,7 +109,6 @@ int ParseOptions(int argc, char** argv, Options* options) {
     opterr = 0;  // the messages below say it in the program's words
     optind = 1;
     for (;;) {
-        int previous = optind;
         int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
         if (option == -1) break;
         switch (option) {
@@ -151,9 +150,9 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 options->form = optarg;
                 break;
             case ':':
-                return UsageError(OptionName(argv, previous, optopt), " needs a value");
+                return UsageError(OptionName(argv, optind - 1, optopt), " needs a value");
             default:
-                return UsageError("unknown option ", OptionName(argv, previous, optopt));
+                return UsageError("unknown option ", OptionName(argv, optind - 1, optopt));
         }
     }
     if (optind < argc) return UsageError("unexpected argument ", argv[optind]);

@@ -333,6 +333,15 @@ bool PrivateCupsd::AddRawQueue(const std::string& name, const std::string& devic
     return Run({"lpadmin", "-p", name, "-E", "-v", deviceUri});
 }
 
+bool PrivateCupsd::AddPdfQueue(const std::string& name, const std::string& deviceUri) {
+    std::string driver = FileText("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+    if (driver.empty()) return false;
+    // Without this the socket device spends seconds on SNMP queries per job.
+    std::string copy = folder_ + "/" + name + ".ppd";
+    std::ofstream(copy) << driver << "\n*cupsSNMPSupplies: False\n";
+    return Run({"lpadmin", "-p", name, "-E", "-v", deviceUri, "-P", copy});
+}
+
 bool PrivateCupsd::Run(const std::vector<std::string>& arguments) {
     return started_ && RunCommand(arguments, 10000);
 }

@@ -84,6 +84,9 @@ class PrivateCupsd {
 
     // Makes a raw queue (no driver) whose device is the given URI.
     bool AddRawQueue(const std::string& name, const std::string& deviceUri);
+    // Makes a queue on the Generic PDF driver of cups-filters, a page
+    // printer that receives PJL and PDF; false when the driver is missing.
+    bool AddPdfQueue(const std::string& name, const std::string& deviceUri);
     // Runs a CUPS tool (cupsdisable, cupsreject...) against this scheduler.
     bool Run(const std::vector<std::string>& arguments);
     // The scheduler's error log, for a failing test's message.
