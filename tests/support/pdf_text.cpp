@@ -142,7 +142,7 @@ std::vector<std::string> JobLines(const PdfJob& job, const std::map<int, char>& 
     std::map<long, std::string> lines;  // by baseline in hundredths of a point
     for (const PdfCharacter& c : JobCharacters(job, key)) {
         std::string& line = lines[std::lround(c.baseline * 100)];
-        size_t column = static_cast<size_t>(std::lround(c.x / kColumnPoints));
+        size_t column = static_cast<size_t>(std::floor(c.x / kColumnPoints + 1e-6));
         if (line.size() <= column) line.resize(column + 1, ' ');
         line[column] = c.character;
     }
@@ -154,7 +154,8 @@ std::vector<std::string> JobLines(const PdfJob& job, const std::map<int, char>& 
 
 std::string KeyCharacters() {
     std::string text;
+    // texttopdf turns '_' into an underline, not a glyph of its own.
     for (char c = '!'; c <= '~'; ++c)
-        text += c;
+        if (c != '_') text += c;
     return text;
 }

@@ -43,5 +43,5 @@ std::vector<PdfCharacter> JobCharacters(const PdfJob& job, const std::map<int, c
 // the run starts at column 1.
 std::vector<std::string> JobLines(const PdfJob& job, const std::map<int, char>& key);
 
-// The printable ASCII characters but the blank, for a key job.
+// The printable ASCII characters but the blank and '_', for a key job.
 std::string KeyCharacters();

@@ -1,0 +1,279 @@
+// The command line and the settings file through the real program: which
+// printer and form length win, profiles, and every kind of usage error.
+// --calibrate prints its page without a terminal, so the page shows where
+// the settings sent it and how long it is.
+#include "forms/settings.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "forms/calibration_page.h"
+#include "scenario.h"
+
+namespace {
+
+// What a run of the program left.
+struct ProgramRun {
+    int status;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+// Runs penwick with the arguments and exactly the environment given.
+ProgramRun RunPenwick(const TempFolder& folder, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment,
+                      const char* outputPath = nullptr) {
+    std::string out = outputPath != nullptr ? outputPath : folder.File("stdout");
+    std::string err = folder.File("stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int inFd = open("/dev/null", O_RDONLY);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        std::vector<char*> argv{const_cast<char*>(PENWICK_BINARY)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& variable : environment)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        execve(PENWICK_BINARY, argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            outputPath != nullptr ? "" : FileText(out), FileText(err)};
+}
+
+// The calibration page of `lines` lines as a file printer receives it.
+std::string CalibrationPrintout(int lines, const std::string& end) {
+    std::string page;
+    for (int line = 1; line <= lines; ++line)
+        page += std::string(CalibrationLine(line).View()) + "\r\n";
+    return page + end;
+}
+
+class Settings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(configFolder);
+        environment = {"PATH=/usr/bin:/bin", "HOME=" + folder.path};
+    }
+    // Writes the settings file at ~/.config/penwick/penwick.conf.
+    void WriteSettings(const std::string& text) const { std::ofstream(settingsFile) << text; }
+    ProgramRun Run(const std::vector<std::string>& arguments) const {
+        return RunPenwick(folder, arguments, environment);
+    }
+
+    TempFolder folder;
+    std::string configFolder = folder.File(".config/penwick");
+    std::string settingsFile = configFolder + "/penwick.conf";
+    std::vector<std::string> environment;
+    std::string fromFile = folder.File("from-file");
+    std::string fromVariable = folder.File("from-variable");
+    std::string fromCommandLine = folder.File("from-command-line");
+};
+
+TEST(CalibrationPage, RulersEveryInchAndLineNumbersBetween) {
+    const std::string ruler =
+        "----+----1----+----2----+----3----+----4----+----5----+----6----+----7----+----8";
+    EXPECT_EQ(CalibrationLine(1).View(), ruler);
+    EXPECT_EQ(CalibrationLine(2).View(), "02");
+    EXPECT_EQ(CalibrationLine(6).View(), "06");
+    EXPECT_EQ(CalibrationLine(7).View(), ruler);
+    EXPECT_EQ(CalibrationLine(13).View(), ruler);
+    EXPECT_EQ(CalibrationLine(99).View(), "99");
+    EXPECT_EQ(CalibrationLine(100).View(), "100");
+    EXPECT_EQ(CalibrationLine(103).View(), ruler);
+    EXPECT_EQ(CalibrationLine(255).View(), "255");
+}
+
+TEST_F(Settings, CalibrateFeedsTheFormOrEndsThePageAsCtrlFWould) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string printout;
+    };
+    const Case cases[] = {
+        {{}, CalibrationPrintout(66, "\f")},
+        {{"--form-lines", "9"}, CalibrationPrintout(9, "")},
+        {{"--form-lines", "100"}, CalibrationPrintout(100, "")},
+        {{"--page"}, CalibrationPrintout(66, "")},
+        {{"--page", "--form-lines", "8"}, CalibrationPrintout(8, "")},
+    };
+    for (const Case& c : cases) {
+        std::remove(fromCommandLine.c_str());
+        std::vector<std::string> arguments{"--calibrate", "--printer", fromCommandLine};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ProgramRun run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.output, "") << "no screen is drawn";
+        EXPECT_EQ(FileText(fromCommandLine), c.printout) << testing::PrintToString(c.options);
+    }
+}
+
+TEST_F(Settings, TheCommandLineOverridesTheVariableWhichOverridesTheFile) {
+    WriteSettings("# where the cheques go\n\nprinter = " + fromFile + "\nform-lines = 3\n");
+    EXPECT_EQ(Run({"--calibrate"}).status, 0);
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(3, ""));
+    environment.push_back("PENWICK_PRINTER=" + fromVariable);
+    EXPECT_EQ(Run({"--calibrate"}).status, 0);
+    EXPECT_EQ(FileText(fromVariable), CalibrationPrintout(3, ""));
+    EXPECT_EQ(Run({"--calibrate", "-p", fromCommandLine, "--form-lines=2"}).status, 0);
+    EXPECT_EQ(FileText(fromCommandLine), CalibrationPrintout(2, ""));
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(3, "")) << "printed once only";
+}
+
+TEST_F(Settings, AProfileChosenWithFormOverridesTheCommonValues) {
+    WriteSettings("printer = " + fromFile + "\nform-lines = 4\npage = no\n[cheque]\n" +
+                  "form-lines = 2\n[letter]\nprinter = " + fromVariable + "\n");
+    EXPECT_EQ(Run({"--calibrate", "--form", "cheque"}).status, 0);
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(2, ""));
+    EXPECT_EQ(Run({"--calibrate", "--form=letter"}).status, 0);
+    EXPECT_EQ(FileText(fromVariable), CalibrationPrintout(4, "")) << "letter keeps form-lines 4";
+    std::remove(fromFile.c_str());
+    EXPECT_EQ(Run({"--calibrate"}).status, 0);
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(4, "")) << "no profile without --form";
+}
+
+TEST_F(Settings, XdgConfigHomeComesBeforeHome) {
+    std::string xdg = folder.File("xdg");
+    std::filesystem::create_directories(xdg + "/penwick");
+    std::ofstream(xdg + "/penwick/penwick.conf") << "printer=" << fromVariable << "\n";
+    WriteSettings("printer = " + fromFile + "\n");
+    environment.push_back("XDG_CONFIG_HOME=" + xdg);
+    EXPECT_EQ(Run({"--calibrate"}).status, 0);
+    EXPECT_NE(FileText(fromVariable), "");
+    EXPECT_EQ(FileText(fromFile), "");
+}
+
+TEST_F(Settings, YesNoWordsAndAMissingFile) {
+    for (const char* yes : {"yes", "True", "ON", "1"}) {
+        WriteSettings(std::string("page = ") + yes + "\nform-lines = 2\nprinter = " + fromFile +
+                      "\n");
+        std::remove(fromFile.c_str());
+        EXPECT_EQ(Run({"--calibrate"}).status, 0) << yes;
+        EXPECT_EQ(FileText(fromFile), CalibrationPrintout(2, "")) << yes;
+    }
+    std::filesystem::remove(settingsFile);
+    EXPECT_EQ(Run({"--calibrate", "-p", fromCommandLine}).status, 0);
+}
+
+TEST_F(Settings, OffsetAndMediaInTheFileAreNoErrorWithoutPageMode) {
+    WriteSettings("offset = 10,5\nmedia = A4\nprinter = " + fromFile + "\n");
+    ProgramRun run = Run({"--calibrate"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(66, "\f"));
+}
+
+TEST_F(Settings, EachErrorIsAUsageErrorNamingTheFileAndLine) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"page = yes\n\ncolour = red\n", ":3: unknown setting 'colour'"},
+        {"page = maybe\n", ":1: page takes yes or no"},
+        {"# note\noffset = 10\n", ":2: offset takes LEFT,TOP"},
+        {"offset = 51,0\n", ":1: offset takes LEFT,TOP"},
+        {"media = Quarto\n", ":1: unknown media 'Quarto'"},
+        {"form-lines = 256\n", ":1: form-lines takes 1 to 255"},
+        {"form-lines = 0\n", ":1: form-lines takes 1 to 255"},
+        {"printer = gopher://x\n", ":1: cannot understand the printer"},
+        {"just words\n", ":1: not a 'name = value' line"},
+        {"[cheque\n", ":1: a profile line is [NAME]"},
+        {"[a]\nform-lines = x\n", ":2: form-lines takes 1 to 255"},
+    };
+    for (const Case& c : cases) {
+        WriteSettings(c.file);
+        ProgramRun run = Run({"--calibrate", "-p", fromCommandLine});
+        EXPECT_EQ(run.status, 2) << c.file;
+        EXPECT_NE(run.errors.find(settingsFile + c.message), std::string::npos)
+            << c.file << run.errors;
+        EXPECT_NE(run.errors.find("usage: penwick"), std::string::npos) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(fromCommandLine)) << "nothing printed: " << c.file;
+    }
+}
+
+TEST_F(Settings, AnUnknownFormListsTheProfilesTheFileHas) {
+    WriteSettings("[cheque]\npage = no\n[letter]\npage = no\n");
+    ProgramRun run = Run({"--calibrate", "--form", "invoice", "-p", fromCommandLine});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("there is no form 'invoice' in " + settingsFile +
+                              "; it has: cheque, letter"),
+              std::string::npos)
+        << run.errors;
+    std::filesystem::remove(settingsFile);
+    run = Run({"--calibrate", "--form", "invoice", "-p", fromCommandLine});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("there is no settings file"), std::string::npos) << run.errors;
+}
+
+TEST_F(Settings, CommandLineUsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--printer"}, "--printer needs a value"},
+        {{"-p"}, "-p needs a value"},
+        {{"--", "--page"}, "unexpected argument --page"},
+        {{"--offset", "10,5", "-p", "cups:laser"}, "--offset works only with --page and a cups:"},
+        {{"--page", "--offset", "10,5", "-p", "socket://127.0.0.1"},
+         "--offset works only with --page and a cups:"},
+        {{"--page", "--media", "A4"}, "--media works only with --page and a cups:"},
+        {{"--page", "--offset", "10;5", "-p", "cups:laser"}, "--offset takes LEFT,TOP"},
+        {{"--page", "--offset", "-1,5", "-p", "cups:laser"}, "--offset takes LEFT,TOP"},
+        {{"--page", "--media", "Quarto", "-p", "cups:laser"}, "--media does not know the paper"},
+        {{"--form-lines", "256"}, "--form-lines takes 1 to 255"},
+        {{"--printer", "gopher://x"}, "cannot understand the printer"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_NE(run.errors.find("penwick: " + c.message), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("usage: penwick"), std::string::npos) << c.message;
+        EXPECT_EQ(run.output, "") << c.message;
+    }
+}
+
+TEST_F(Settings, HelpListsEverySettingAndFailsWhenItCannotBeWritten) {
+    ProgramRun run = Run({"-h"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* word :
+         {"--printer", "--page", "--offset LEFT,TOP", "--media NAME", "--form-lines N",
+          "--form NAME", "--calibrate", "--version", "penwick.conf", "PENWICK_PRINTER", "A4"})
+        EXPECT_NE(run.output.find(word), std::string::npos) << word;
+    EXPECT_EQ(Run({"--help"}).output, run.output);
+    EXPECT_EQ(RunPenwick(folder, {"--help"}, environment, "/dev/full").status, 1);
+    EXPECT_EQ(Run({"-V"}).output, Run({"--version"}).output);
+}
+
+TEST(SettingValues, OffsetsInMillimetresBecomeWholePoints) {
+    double left = 0, top = 0;
+    EXPECT_TRUE(ParseOffset("10,5", &left, &top));
+    EXPECT_EQ(MillimetresToPoints(left), 28);
+    EXPECT_EQ(MillimetresToPoints(top), 14);
+    EXPECT_TRUE(ParseOffset("12.7, 0.5", &left, &top));
+    EXPECT_EQ(MillimetresToPoints(left), 36);
+    EXPECT_TRUE(ParseOffset("50,0", &left, &top));
+    for (const char* bad :
+         {"", "10", "10,", ",5", "50.1,0", "1e1,0", "nan,0", "10,5,1", ".,0", "+1,0", "0x1,0"})
+        EXPECT_FALSE(ParseOffset(bad, &left, &top)) << bad;
+}
+
+}  // namespace
