@@ -226,10 +226,9 @@ uint8_t SpoolerStatus() {
     for (int i = 0; i < cups.ippGetCount(reasons); ++i)
         outOfPaper =
             outOfPaper || SpoolerReasonIsOutOfPaper(cups.ippGetString(reasons, i, nullptr));
-    uint8_t status =
-        SpoolerStatusToBios(state != nullptr ? cups.ippGetInteger(state, 0) : kSpoolerIdle,
-                            accepting == nullptr || cups.ippGetBoolean(accepting, 0),
-                            queued, outOfPaper);
+    uint8_t status = SpoolerStatusToBios(
+        state != nullptr ? cups.ippGetInteger(state, 0) : kSpoolerIdle,
+        accepting == nullptr || cups.ippGetBoolean(accepting, 0), queued, outOfPaper);
     if ((status & kStatusSelected) == 0) {
         NotePrinterNotReady(accepting != nullptr && !cups.ippGetBoolean(accepting, 0)
                                 ? "The CUPS queue %s is rejecting jobs."
