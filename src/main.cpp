@@ -43,6 +43,8 @@ const ConsoleDevice unseenConsoleDevice = {NoKey, NoScreen, NoScreen, NoWait, No
 // on standard output, as the failure rule has it.
 int RunCalibrationPage(const PrinterSetting& printer) {
     int status = RunCalibration(&unseenConsoleDevice, printer.page.formLines);
+    if (programEndExplanation[0] != '\0')
+        std::fprintf(stderr, "penwick: %s\n", programEndExplanation);
     if (!programEndMessage.Empty()) {
         WriteAll(STDOUT_FILENO, programEndMessage.Data(), programEndMessage.Length());
         WriteAll(STDOUT_FILENO, "\r\n", 2);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/calibration_page.h"
+#include "printer_loopback.h"
 #include "scenario.h"
 
 namespace {
@@ -261,6 +262,14 @@ TEST_F(Settings, HelpListsEverySettingAndFailsWhenItCannotBeWritten) {
     EXPECT_EQ(Run({"--help"}).output, run.output);
     EXPECT_EQ(RunPenwick(folder, {"--help"}, environment, "/dev/full").status, 1);
     EXPECT_EQ(Run({"-V"}).output, Run({"--version"}).output);
+}
+
+TEST_F(Settings, ACalibrationPageThatCannotBePrintedEndsByTheFailureRule) {
+    LoopbackPrinter refusing(false);  // a port where nothing answers
+    ProgramRun run = Run({"--calibrate", "-p", refusing.Target()});
+    EXPECT_EQ(run.status, 152);
+    EXPECT_EQ(run.output, "Runtime error 152 at 0002:0020.\r\n");
+    EXPECT_NE(run.errors.find("is not ready"), std::string::npos) << run.errors;
 }
 
 TEST(SettingValues, OffsetsInMillimetresBecomeWholePoints) {

@@ -5,8 +5,6 @@
 // LEFT + (c - 1)/10 in and TOP + (l - 1)/6 in from the paper's edges.
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -18,20 +16,18 @@
 #include "platform/printer.h"
 #include "printer_loopback.h"
 #include "scenario.h"
+#include "spooler_fixture.h"
 
 namespace {
 
 constexpr int kArrivalLimitMs = 20000;
 const std::vector<int> kQuit = {kKeyEsc, 'N'};
 
-class PagePrinter : public ::testing::Test {
+class PagePrinter : public SpoolerFixture {
   protected:
     void SetUp() override {
-        if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed";
-        cupsd = std::make_unique<PrivateCupsd>();
-        ASSERT_TRUE(cupsd->Started()) << cupsd->Problem();
-        // libcups keeps the first server it was told of; each test has its own.
-        cupsSetServer(cupsd->Server().c_str());
+        SpoolerFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         if (!cupsd->AddPdfQueue("laser", device.Target()))
             GTEST_SKIP() << "the Generic PDF driver (cups-filters) is not installed";
         // The font has no map back to characters: a key job names its glyphs.
@@ -46,11 +42,10 @@ class PagePrinter : public ::testing::Test {
         ResetScenario();
     }
 
-    void TearDown() override { cupsSetServer(nullptr); }
-
     // Runs the program with held pages on the queue; offset and paper as given.
     int RunPages(const std::vector<int>& keys, double leftMm = 0, double topMm = 0,
                  const char* media = "", int formLines = 0) {
+        WaitForIdleQueue();
         ConfigurePages(leftMm, topMm, media, formLines);
         return RunScripted(keys);
     }
@@ -64,7 +59,6 @@ class PagePrinter : public ::testing::Test {
     }
 
     void ConfigurePages(double leftMm, double topMm, const char* media, int formLines) {
-        WaitForIdleQueue();
         SettingValues values{};
         values.page = true;
         values.offsetGiven = true;
@@ -121,8 +115,6 @@ class PagePrinter : public ::testing::Test {
     }
 
     TempFolder folder;
-    LoopbackPrinter device;  // outlives the scheduler that feeds it
-    std::unique_ptr<PrivateCupsd> cupsd;
     std::map<int, char> key;
 };
 
@@ -276,6 +268,22 @@ TEST_F(PagePrinter, TheSecondFormFindsAQueueBusyOnlyWithItsOwnPageReady) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(copyQuestion.find("Do you want the output"), std::string::npos) << copyQuestion;
     EXPECT_EQ(copyQuestion.find("PRINTER NOT ON"), std::string::npos) << copyQuestion;
+}
+
+TEST_F(PagePrinter, AQueueBusyWithSomeoneElsesJobStillShowsThePrinterPrompt) {
+    LoopbackPrinter refusing(false);
+    ASSERT_TRUE(cupsd->Run({"lpadmin", "-p", "laser", "-v", refusing.Target()}));
+    std::string other = folder.File("other.txt");
+    std::ofstream(other) << "SOMEONE ELSE\n";
+    ASSERT_TRUE(cupsd->Run({"lp", "-d", "laser", other}));
+    bool busy = false;
+    for (int i = 0; i < 200 && !busy; ++i)
+        busy = RunCommand({"sh", "-c", "lpstat -p laser | grep -q 'now printing'"}, 5000);
+    ASSERT_TRUE(busy);
+    ConfigurePages(0, 0, "", 0);
+    std::string prompt;
+    EXPECT_EQ(RunScriptedWithPauses(Keys({kKeyEsc}), {{0, [&] { prompt = ScreenText(); }}}), 0);
+    EXPECT_NE(prompt.find("PRINTER NOT ON"), std::string::npos) << prompt;
 }
 
 }  // namespace
