@@ -109,7 +109,7 @@ void Hold(unsigned char byte) {
     // 255 lines of at most 257 bytes and one form feed always fit.
     if (stream.held == static_cast<int>(sizeof stream.page)) return;
     stream.page[stream.held++] = byte;
-    if (byte != kLineFeed && byte != 13 && byte != kFormFeed && byte != ' ')
+    if (byte != kLineFeed && byte != kCarriageReturn && byte != kFormFeed && byte != ' ')
         stream.pageHasText = true;
 }
 
@@ -186,7 +186,7 @@ void PrintLine(const Text255& text) {
     if (HoldingPages()) {
         for (int i = 0; i < text.Length(); ++i)
             Hold(text[i]);
-        Hold(13);
+        Hold(kCarriageReturn);
         Hold(kLineFeed);
     } else {
         for (int i = 0; i < text.Length(); ++i)

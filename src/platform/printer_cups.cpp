@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/pc_keys.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 
@@ -332,7 +333,7 @@ int SendSpoolerPage(const PrinterPage& page) {
     // The job is the page: a form feed at its end would only ask the
     // typesetter for what the end of the job does anyway.
     int count = page.count;
-    if (count > 0 && page.bytes[count - 1] == 12) --count;
+    if (count > 0 && page.bytes[count - 1] == kFormFeed) --count;
     if (cups.cupsStartDocument(spooler.http, spooler.queue, job, title, CUPS_FORMAT_TEXT, 1) !=
             HTTP_STATUS_CONTINUE ||
         cups.cupsWriteRequestData(spooler.http, reinterpret_cast<const char*>(page.bytes),

@@ -65,7 +65,9 @@ class TmuxPane {
         printout = folder + "/printout.txt";
         std::string program =
             std::string(PENWICK_BINARY) + " --printer " + Quote(printout) + " " + extraArguments;
-        std::string pane = "env -u NO_COLOR LANG=C.UTF-8 sh " +
+        // The user's own settings file stays out of the test.
+        std::string pane = "env -u NO_COLOR LANG=C.UTF-8 XDG_CONFIG_HOME=" + Quote(folder) +
+                           " sh " +
                            Quote(std::string(PENWICK_TEST_DATA) + "/terminal/pane_run.sh") + " " +
                            Quote(folder) + " " + program;
         started = Tmux("-f /dev/null start-server \\; set -g default-terminal " + term +
@@ -405,6 +407,29 @@ TEST_P(TmuxEndToEnd, CtrlBackslashIsCtrlBreak) {
     pane.Keys("C-\\\\");
     pane.ExpectEndWith(255);
     EXPECT_NE(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
+}
+
+TEST_P(TmuxEndToEnd, HeldPagesPrintAtTheFormsEndAndCtrlBreakDropsTheHeldOne) {
+    TmuxPane pane(GetParam(), "--page");
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    pane.Text("FIRST PAGE");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
+    EXPECT_EQ(FileText(pane.printout), "") << "the page is held";
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    EXPECT_EQ(FileText(pane.printout), "FIRST PAGE\r\n");
+    pane.Keys("Y");
+    ASSERT_TRUE(pane.WaitFor(kCopyQuestion)) << pane.Screen();
+    pane.Keys("N");
+    ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+    pane.Text("DROPPED");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
+    pane.Keys("C-\\\\");
+    pane.ExpectEndWith(255);
+    EXPECT_EQ(FileText(pane.printout), "FIRST PAGE\r\n");
 }
 
 TEST_P(TmuxEndToEnd, TerminationSignalsEndWith128PlusTheirNumber) {
