@@ -191,7 +191,7 @@ void PrintLine(const Text255& text) {
     } else {
         for (int i = 0; i < text.Length(); ++i)
             Put(text[i]);
-        Put(13);
+        Put(kCarriageReturn);
         Put(kLineFeed);
         EndCall();
     }
