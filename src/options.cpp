@@ -134,8 +134,12 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 given.offsetGiven = true;
                 break;
             case kOptMedia:
-                if (!ParseMediaName(optarg, given.media, sizeof given.media))
-                    return UsageError("--media does not know the paper ", optarg);
+                if (!ParseMediaName(optarg, given.media, sizeof given.media)) {
+                    std::fprintf(stderr, "penwick: --media does not know the paper %s (%s)\n",
+                                 optarg, KnownMediaNames());
+                    PrintUsage(stderr);
+                    return kExitUsage;
+                }
                 given.mediaGiven = true;
                 break;
             case kOptFormLines:

@@ -104,7 +104,7 @@ bool ApplySetting(const char* name, const char* value, SettingValues* values, ch
         values->offsetGiven = true;
     } else if (std::strcmp(name, "media") == 0) {
         if (!ParseMediaName(value, values->media, sizeof values->media)) {
-            std::snprintf(reason, size, "unknown media '%.200s'", value);
+            std::snprintf(reason, size, "unknown media '%.200s' (%s)", value, KnownMediaNames());
             return false;
         }
         values->mediaGiven = true;
@@ -348,6 +348,11 @@ PageSetting PageSettingFor(const SettingValues& values, bool spooler) {
         page.formLines = lines < 1 ? 1 : (lines > kMaxFormLines ? kMaxFormLines : lines);
     }
     return page;
+}
+
+const char* KnownMediaNames() {
+    return "Letter, Legal, Executive, Tabloid, A3, A4, A5 or Custom.WIDTHxHEIGHT with mm, cm, in "
+           "or pt";
 }
 
 const char* MediaNamesHelp() {

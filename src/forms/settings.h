@@ -59,5 +59,7 @@ int MillimetresToPoints(double mm);
 // the only kind whose jobs carry an offset and a paper.
 PageSetting PageSettingFor(const SettingValues& values, bool spooler);
 
+// The media names as one phrase, for a message.
+const char* KnownMediaNames();
 // The lines of --help that list the media names, each ending in '\n'.
 const char* MediaNamesHelp();
