@@ -301,8 +301,11 @@ bool ParseMediaName(const char* text, char* media, size_t size) {
             return true;
         }
     }
-    if (CustomMediaHeightMm(text) == 0 || std::strlen(text) >= size) return false;
-    std::snprintf(media, size, "Custom.%s", text + 7);
+    size_t length = std::strlen(text);
+    if (CustomMediaHeightMm(text) == 0 || length >= size) return false;
+    // The spooler spells the prefix with a capital, whatever the user typed.
+    std::memcpy(media, "Custom.", 7);
+    std::memcpy(media + 7, text + 7, length - 7 + 1);
     return true;
 }
 

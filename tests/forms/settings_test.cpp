@@ -272,6 +272,18 @@ TEST_F(Settings, ACalibrationPageThatCannotBePrintedEndsByTheFailureRule) {
     EXPECT_NE(run.errors.find("is not ready"), std::string::npos) << run.errors;
 }
 
+TEST(SettingValues, MediaNamesAreTheSpoolersSpelling) {
+    char media[64];
+    EXPECT_TRUE(ParseMediaName("a4", media, sizeof media));
+    EXPECT_STREQ(media, "A4");
+    EXPECT_TRUE(ParseMediaName("custom.8.5x3.5in", media, sizeof media));
+    EXPECT_STREQ(media, "Custom.8.5x3.5in");
+    EXPECT_TRUE(ParseMediaName("Custom.210x99mm", media, sizeof media));
+    for (const char* bad :
+         {"", "Quarto", "Custom.", "Custom.8.5x", "Custom.8.5x3.5", "Custom.0x3in", "Custom.8x3ft"})
+        EXPECT_FALSE(ParseMediaName(bad, media, sizeof media)) << bad;
+}
+
 TEST(SettingValues, OffsetsInMillimetresBecomeWholePoints) {
     double left = 0, top = 0;
     EXPECT_TRUE(ParseOffset("10,5", &left, &top));

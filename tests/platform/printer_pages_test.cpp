@@ -166,8 +166,13 @@ TEST(PageSetting, ThePageLengthIsTheWholeLinesBetweenTheOffsetAndThePaperBottom)
         int lines;
     };
     const Case cases[] = {
-        {"", 0, true, 66},   {"Letter", 0, true, 66}, {"A4", 0, true, 70},
-        {"A4", 5, true, 68}, {"Legal", 0, true, 84},  {"A4", 0, false, 66},
+        {"", 0, true, 66},
+        {"Letter", 0, true, 66},
+        {"A4", 0, true, 70},
+        {"A4", 5, true, 68},
+        {"Legal", 0, true, 84},
+        {"A4", 0, false, 66},
+        {"Custom.8.5x3.5in", 0, true, 21},
     };
     for (const Case& c : cases) {
         SettingValues values{};
