@@ -304,8 +304,10 @@ bool ParseMediaName(const char* text, char* media, size_t size) {
     size_t length = std::strlen(text);
     if (CustomMediaHeightMm(text) == 0 || length >= size) return false;
     // The spooler spells the prefix with a capital, whatever the user typed.
-    std::memcpy(media, "Custom.", 7);
-    std::memcpy(media + 7, text + 7, length - 7 + 1);
+    std::memcpy(media, text, length + 1);
+    const char prefix[] = "Custom";
+    for (size_t i = 0; i + 1 < sizeof prefix; ++i)
+        media[i] = prefix[i];
     return true;
 }
 

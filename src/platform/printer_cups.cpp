@@ -393,5 +393,9 @@ bool SpoolerQueueNameIsValid(const char* name) {
 }
 
 const PrinterBackend printerSpoolerBackend = {
-    OpenSpooler, WriteSpooler, FinishSpoolerJob, SpoolerStatus, SendSpoolerPage,
+    .open = OpenSpooler,
+    .write = WriteSpooler,
+    .finish = FinishSpoolerJob,
+    .status = SpoolerStatus,
+    .sendPage = SendSpoolerPage,
 };

@@ -232,9 +232,17 @@ int DeviceWriteErrorNumber(int err, uint8_t statusAfter) {
 }
 
 const PrinterBackend printerDeviceBackend = {
-    OpenNamedDevice, WriteDevice, nullptr, DeviceStatus, nullptr,
+    .open = OpenNamedDevice,
+    .write = WriteDevice,
+    .finish = nullptr,
+    .status = DeviceStatus,
+    .sendPage = nullptr,
 };
 
 const PrinterBackend printerDefaultDeviceBackend = {
-    OpenDefaultDevice, WriteDefaultDevice, nullptr, DefaultDeviceStatus, nullptr,
+    .open = OpenDefaultDevice,
+    .write = WriteDefaultDevice,
+    .finish = nullptr,
+    .status = DefaultDeviceStatus,
+    .sendPage = nullptr,
 };

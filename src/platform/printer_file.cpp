@@ -33,5 +33,9 @@ uint8_t FileStatus() {
 }  // namespace
 
 const PrinterBackend printerFileBackend = {
-    OpenFile, WriteFile, nullptr, FileStatus, nullptr,
+    .open = OpenFile,
+    .write = WriteFile,
+    .finish = nullptr,
+    .status = FileStatus,
+    .sendPage = nullptr,
 };

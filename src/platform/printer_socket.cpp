@@ -240,5 +240,9 @@ bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port)
 }
 
 const PrinterBackend printerSocketBackend = {
-    OpenSocket, WriteSocket, FinishSocketLine, SocketStatus, SendSocketPage,
+    .open = OpenSocket,
+    .write = WriteSocket,
+    .finish = FinishSocketLine,
+    .status = SocketStatus,
+    .sendPage = SendSocketPage,
 };

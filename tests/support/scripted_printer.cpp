@@ -42,7 +42,11 @@ uint8_t ScriptedStatus() {
 }  // namespace
 
 const PrinterBackend scriptedPrinterBackend = {
-    ScriptedOpen, ScriptedWrite, ScriptedFinish, ScriptedStatus, nullptr,
+    .open = ScriptedOpen,
+    .write = ScriptedWrite,
+    .finish = ScriptedFinish,
+    .status = ScriptedStatus,
+    .sendPage = nullptr,
 };
 
 void ResetScriptedPrinter() {
