@@ -25,14 +25,18 @@ struct PrinterStream {
     unsigned char buffer[kPrinterBufferSize];  // bytes not yet handed over
     int buffered;                              // how many of them
     int linesSinceTop;  // lines since the paper stood at a form or page top, 0..length-1
-    unsigned char page[kPageBufferSize + 1];  // the held page, its form feed included
-    int held;                                 // bytes of the held page
-    bool pageHasText;  // the held page has something to see on it, not only line ends
-    int form;          // the form being typed, from 1
-    int pageOfForm;    // the page of that form being held, from 1
+    int held;           // bytes of the held page
+    bool pageHasText;   // the held page has something to see on it, not only line ends
+    int form;           // the form being typed, from 1
+    int pageOfForm;     // the page of that form being held, from 1
 };
 
 PrinterStream stream;
+
+// The held page, its form feed included. Apart from the stream, so that
+// resetting the stream does not touch it: a run without held pages never
+// makes its memory resident.
+unsigned char heldPage[kPageBufferSize + 1];
 
 // The back-end's reason for the status of the last query; empty for none.
 char notReadyReason[79];
@@ -107,8 +111,8 @@ int FormLength() {
 
 void Hold(unsigned char byte) {
     // 255 lines of at most 257 bytes and one form feed always fit.
-    if (stream.held == static_cast<int>(sizeof stream.page)) return;
-    stream.page[stream.held++] = byte;
+    if (stream.held == static_cast<int>(sizeof heldPage)) return;
+    heldPage[stream.held++] = byte;
     if (byte != kLineFeed && byte != kCarriageReturn && byte != kFormFeed && byte != ' ')
         stream.pageHasText = true;
 }
@@ -120,14 +124,14 @@ void EndPage(bool formFeed) {
         if (formFeed) Hold(kFormFeed);
         const PrinterBackend* backend = stream.setting.backend;
         if (backend->sendPage != nullptr) {
-            PrinterPage page{stream.page, stream.held, stream.form, stream.pageOfForm,
+            PrinterPage page{heldPage, stream.held, stream.form, stream.pageOfForm,
                              &stream.setting.page};
             if (int error = backend->sendPage(page); error != 0) {
                 ExplainPrinterFailure(error);
                 FailOperation(error, kSitePrinterPage);
             }
         } else {
-            if (int error = backend->write(stream.page, stream.held); error != 0) {
+            if (int error = backend->write(heldPage, stream.held); error != 0) {
                 ExplainPrinterFailure(error);
                 FailOperation(error, kSitePrinterWrite);
             }
