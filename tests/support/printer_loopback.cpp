@@ -1,6 +1,7 @@
 #include "printer_loopback.h"
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,10 +24,6 @@
 #include "forms/program_driver.h"
 #include "platform/console.h"
 #include "scenario.h"
-
-#ifdef PENWICK_HAVE_CUPS
-#include <cups/cups.h>
-#endif
 
 extern char** environ;
 
@@ -274,9 +271,7 @@ PrivateCupsd::PrivateCupsd() {
               << "Sandboxing Relaxed\n";
     }
     setenv("CUPS_SERVER", Server().c_str(), 1);
-#ifdef PENWICK_HAVE_CUPS
     cupsSetServer(Server().c_str());
-#endif
     pid_ =
         Spawn({"cupsd", "-f", "-c", folder_ + "/cupsd.conf", "-s", folder_ + "/cups-files.conf"});
     if (pid_ < 0) {
@@ -320,9 +315,7 @@ PrivateCupsd::~PrivateCupsd() {
         }
     }
     unsetenv("CUPS_SERVER");
-#ifdef PENWICK_HAVE_CUPS
     cupsSetServer(nullptr);
-#endif
     if (!folder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
