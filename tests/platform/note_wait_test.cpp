@@ -1,0 +1,104 @@
+// The wait for a descriptor or a note: ready data, the time running out, a
+// note taken before the wait, and a real signal that arrives while blocked.
+#include "platform/note_wait.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "blocked_wait.h"
+#include "platform/console.h"
+
+namespace {
+
+// A pipe for one test, closed with it.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(pipe(fds), 0); }
+    ~Pipe() {
+        close(fds[0]);
+        close(fds[1]);
+    }
+};
+
+// What the terminal's handlers do: note, nothing else.
+void NoteForTest(int signalNumber) {
+    if (signalNumber == SIGINT) {
+        consoleBreakNoted = 1;
+    } else {
+        consoleSignalNoted = signalNumber;
+    }
+}
+
+class NoteWait : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+        struct sigaction action {};
+        action.sa_handler = NoteForTest;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &action, &previous[i]);
+    }
+    void TearDown() override {
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &previous[i], nullptr);
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+    }
+    // Sends signalNumber to this thread once it blocks polling on a pipe.
+    std::thread SignalWhenBlocked(int signalNumber) {
+        pid_t waiter = CurrentThreadId();
+        pthread_t self = pthread_self();
+        return std::thread([=] {
+            if (WaitUntilPollingOn(waiter, "pipe:", 5000)) pthread_kill(self, signalNumber);
+        });
+    }
+
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[3]{};
+};
+
+TEST_F(NoteWait, ReadyDataTimeAndANoteTakenBefore) {
+    Pipe pipe;
+    EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, 0), DescriptorWait::kTimedOut);
+    EXPECT_EQ(WaitForDescriptor(-1, 0, 1), DescriptorWait::kTimedOut);
+    ASSERT_EQ(write(pipe.fds[1], "x", 1), 1);
+    EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, -1), DescriptorWait::kReady);
+    consoleSignalNoted = SIGTERM;
+    EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, -1), DescriptorWait::kNoted);
+}
+
+TEST_F(NoteWait, AHungUpDescriptorIsReadySoTheCallerSeesWhy) {
+    Pipe pipe;
+    close(pipe.fds[0]);
+    pipe.fds[0] = -1;
+    EXPECT_EQ(WaitForDescriptor(pipe.fds[1], POLLOUT, -1), DescriptorWait::kReady);
+}
+
+TEST_F(NoteWait, NotingSignalsEndAWaitWithoutLimitEvenWhenBlockedBefore) {
+    // The wait unblocks them itself, whatever the mask was.
+    sigset_t noting, previousMask;
+    sigemptyset(&noting);
+    sigaddset(&noting, SIGTERM);
+    sigaddset(&noting, SIGINT);
+    sigaddset(&noting, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &noting, &previousMask);
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        consoleBreakNoted = 0;
+        consoleSignalNoted = 0;
+        Pipe pipe;
+        std::thread sender = SignalWhenBlocked(signalNumber);
+        EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, -1), DescriptorWait::kNoted)
+            << signalNumber;
+        sender.join();
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "blocked_wait.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+// The descriptor id is polling on now, or -1 when it is not in poll/ppoll.
+int PolledDescriptor(pid_t id) {
+    std::ifstream in("/proc/" + std::to_string(id) + "/syscall");
+    long number = -1;
+    unsigned long long fds = 0;
+    if (!(in >> number >> std::hex >> fds)) return -1;
+    bool polling = number == SYS_ppoll;
+#ifdef SYS_poll
+    polling = polling || number == SYS_poll;
+#endif
+    if (!polling || fds == 0) return -1;
+    int mem = open(("/proc/" + std::to_string(id) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return -1;
+    pollfd first{};
+    ssize_t got = pread(mem, &first, sizeof first, static_cast<off_t>(fds));
+    close(mem);
+    return got == static_cast<ssize_t>(sizeof first) ? first.fd : -1;
+}
+
+}  // namespace
+
+pid_t CurrentThreadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+bool WaitUntilPollingOn(pid_t id, const std::string& linkPrefix, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int fd = PolledDescriptor(id);
+        if (fd >= 0) {
+            char link[256];
+            std::string path = "/proc/" + std::to_string(id) + "/fd/" + std::to_string(fd);
+            ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+            if (length > 0 &&
+                std::string(link, static_cast<size_t>(length)).rfind(linkPrefix, 0) == 0)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 2);  // between looks at /proc
+    }
+}
