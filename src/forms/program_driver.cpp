@@ -68,6 +68,7 @@ bool RunForm() {
     } while (!formState.quitRequested);
     if (formState.copyToFile) CloseCopyFile();
     FinishFormPage();
+    EndPrinterForm();
     MoveCursor(kQuestionColumn, kQuestionRow);
     WriteText("DO YOU WISH TO DO ANOTHER FORM?  Y/N  ");
     return UpperCase(ReadDeviceKey()) == 'Y';

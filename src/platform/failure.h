@@ -22,14 +22,15 @@ struct FailureSite {
 
 // Every place that can fail, one segment per subsystem. The numbers are
 // what users report, so a site keeps its number once it has shipped.
-constexpr FailureSite kSiteReadKey{0x0001, 0x0010};        // the console: a key read
-constexpr FailureSite kSitePrinterOpen{0x0002, 0x0010};    // the printer stream: OpenPrinter
-constexpr FailureSite kSitePrinterWrite{0x0002, 0x0020};   // a full buffer handed over
-constexpr FailureSite kSitePrinterFinish{0x0002, 0x0030};  // the end of a PrintLine or PrintByte
-constexpr FailureSite kSitePrinterPage{0x0002, 0x0040};    // a held page sent as its own job
-constexpr FailureSite kSiteCopyCreate{0x0003, 0x0010};     // the copy file: its creation
-constexpr FailureSite kSiteCopyWrite{0x0003, 0x0020};      // a line written to it
-constexpr FailureSite kSiteCopyClose{0x0003, 0x0030};      // its close at the end of a form
+constexpr FailureSite kSiteReadKey{0x0001, 0x0010};         // the console: a key read
+constexpr FailureSite kSitePrinterOpen{0x0002, 0x0010};     // the printer stream: OpenPrinter
+constexpr FailureSite kSitePrinterWrite{0x0002, 0x0020};    // a full buffer handed over
+constexpr FailureSite kSitePrinterFinish{0x0002, 0x0030};   // the end of a PrintLine or PrintByte
+constexpr FailureSite kSitePrinterPage{0x0002, 0x0040};     // a held page sent as its own job
+constexpr FailureSite kSitePrinterEndForm{0x0002, 0x0050};  // the end of a form: all acknowledged
+constexpr FailureSite kSiteCopyCreate{0x0003, 0x0010};      // the copy file: its creation
+constexpr FailureSite kSiteCopyWrite{0x0003, 0x0020};       // a line written to it
+constexpr FailureSite kSiteCopyClose{0x0003, 0x0030};       // its close at the end of a form
 
 // Run-time error numbers.
 constexpr int kErrorFileNotFound = 2;

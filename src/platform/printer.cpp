@@ -71,6 +71,12 @@ void ExplainPrinterFailure(int error) {
     }
 }
 
+}  // namespace
+
+int printerAnswerLimitMs = 10000;
+
+namespace {
+
 void Flush() {
     if (stream.buffered == 0) return;
     int count = stream.buffered;
@@ -239,6 +245,15 @@ void FinishFormPage() {
     EndPage(false);
     ++stream.form;
     stream.pageOfForm = 1;
+}
+
+void EndPrinterForm() {
+    Flush();
+    if (stream.setting.backend->endForm == nullptr) return;
+    if (int error = stream.setting.backend->endForm(); error != 0) {
+        ExplainPrinterFailure(error);
+        FailOperation(error, kSitePrinterEndForm);
+    }
 }
 
 uint8_t QueryPrinterStatus(uint8_t port) {

@@ -72,6 +72,10 @@ void PrintByte(unsigned char byte);
 void PrintFormFeed();
 // The end of a form: a held page goes out now. Nothing to do otherwise.
 void FinishFormPage();
+// Ends a form on the printer: every byte sent has been acknowledged by the
+// printer's end (where the device can say so) and a connection made for
+// the form is closed cleanly. A delivery that failed ends the program.
+void EndPrinterForm();
 // The PC BIOS status byte of the port, read now; never fails and sends
 // nothing to the printer.
 uint8_t QueryPrinterStatus(uint8_t port);

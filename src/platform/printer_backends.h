@@ -33,6 +33,10 @@ struct PrinterBackend {
     // Sends one held page as a job of its own (a spooler job, a
     // connection). Null: the page goes through write and finish.
     int (*sendPage)(const PrinterPage& page);
+    // Ends a form: waits until the printer's end has acknowledged every byte
+    // sent, then lets go of what only a form needs (a connection). May be
+    // null when a finished call leaves nothing unconfirmed.
+    int (*endForm)();
 };
 
 // Gives the reason the printer is not ready, during a status query; the
@@ -41,6 +45,11 @@ void NotePrinterNotReady(const char* format, ...) __attribute__((format(printf, 
 
 // How long connecting to a raw TCP printer may take (socket://...?contimeout=).
 extern int socketConnectLimitMs;
+
+// How long a printer or spooler may take to answer when it must: the
+// printer's close of its end after a form, the scheduler's answer to a
+// request. 10 s; tests shorten it.
+extern int printerAnswerLimitMs;
 
 // The back-ends.
 extern const PrinterBackend printerFileBackend;    // a regular file, appended to

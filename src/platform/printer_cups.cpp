@@ -398,4 +398,5 @@ const PrinterBackend printerSpoolerBackend = {
     .finish = FinishSpoolerJob,
     .status = SpoolerStatus,
     .sendPage = SendSpoolerPage,
+    .endForm = nullptr,
 };

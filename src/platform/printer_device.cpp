@@ -237,6 +237,7 @@ const PrinterBackend printerDeviceBackend = {
     .finish = nullptr,
     .status = DeviceStatus,
     .sendPage = nullptr,
+    .endForm = nullptr,
 };
 
 const PrinterBackend printerDefaultDeviceBackend = {
@@ -245,4 +246,5 @@ const PrinterBackend printerDefaultDeviceBackend = {
     .finish = nullptr,
     .status = DefaultDeviceStatus,
     .sendPage = nullptr,
+    .endForm = nullptr,
 };

@@ -38,4 +38,5 @@ const PrinterBackend printerFileBackend = {
     .finish = nullptr,
     .status = FileStatus,
     .sendPage = nullptr,
+    .endForm = nullptr,
 };

@@ -4,21 +4,35 @@
 // printers close an idle connection, so before each line the back-end sees
 // whether the printer has closed it and connects again; a line is never
 // sent into a closed connection, and never sent twice.
+//
+// TCP says no more than that the printer's network stack took the bytes,
+// so that is what a line waits for: the send buffer is kept at its minimum,
+// and before the next line and at the end of every form every byte sent
+// must be acknowledged (SIOCOUTQ reaches 0). The form ends with a clean
+// close, so a printer that drops the connection instead (a reset) after
+// the last line is a write fault, not a success. Every wait also ends at a
+// note (Ctrl-Break, a termination signal); a printer that never takes its
+// bytes blocks, as a jammed one would, until the user ends the program.
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/monotonic_clock.h"
+#include "platform/note_wait.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 
@@ -27,11 +41,16 @@ int socketConnectLimitMs = 3000;
 
 namespace {
 
+// The kernel gives no event for an acknowledgement, so the count is looked
+// at again after a pause that doubles up to the longest.
+constexpr int kFirstAckPauseMs = 1;
+constexpr int kLongestAckPauseMs = 50;
+
 // The connection to the printer.
 struct PrinterSocket {
     char host[256] = {};       // name or address, without brackets
     char port[8] = {};         // decimal
-    int fd = -1;               // connected socket, or -1
+    int fd = -1;               // connected non-blocking socket, or -1
     bool lineStarted = false;  // a write of the current PrintLine/PrintByte went out
 };
 
@@ -46,32 +65,43 @@ void Disconnect() {
     printer.fd = -1;
 }
 
+// Waits on the connection for events or a note; a note ends the program
+// here, with the connection closed.
+DescriptorWait WaitOnPrinter(short events, int timeoutMs) {
+    DescriptorWait result = WaitForDescriptor(printer.fd, events, timeoutMs);
+    if (result == DescriptorWait::kNoted) {
+        Disconnect();
+        ActOnConsoleNotes();
+    }
+    return result;
+}
+
 // Connects to one address before deadlineMs; returns the socket, or -1
 // with errno saying why.
 int ConnectTo(const addrinfo* address, long long deadlineMs) {
     int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                     address->ai_protocol);
     if (fd < 0) return -1;
+    // The least the kernel allows (about 4.5 KB): what waits unacknowledged
+    // in the kernel is what a printer that stops reading could lose.
+    int least = 1;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
     int result = connect(fd, address->ai_addr, address->ai_addrlen);
     if (result < 0 && errno == EINPROGRESS) {
-        pollfd wait{fd, POLLOUT, 0};
-        int ready = 0;
-        for (;;) {
-            long long left = deadlineMs - MonotonicMs();
-            if (left <= 0) break;
-            ready = poll(&wait, 1, static_cast<int>(left));
-            if (ready >= 0 || errno != EINTR) break;
+        DescriptorWait wait = WaitForDescriptor(
+            fd, POLLOUT, static_cast<int>(std::max(0LL, deadlineMs - MonotonicMs())));
+        if (wait == DescriptorWait::kNoted) {
+            close(fd);
+            ActOnConsoleNotes();
         }
         int err = ETIMEDOUT;
         socklen_t length = sizeof err;
-        if (ready > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
+        if (wait == DescriptorWait::kReady) getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length);
         result = err == 0 ? 0 : -1;
         errno = err;
     }
-    int err = result < 0 ? errno : 0;
-    int flags = fcntl(fd, F_GETFL);
-    if (result < 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        if (err == 0) err = errno;
+    if (result < 0) {
+        int err = errno;
         close(fd);
         errno = err;
         return -1;
@@ -120,18 +150,54 @@ bool Connect() {
 PeerState CheckPeer() {
     unsigned char scratch[512];
     for (int reads = 0; reads < 128; ++reads) {
-        pollfd check{printer.fd, POLLIN | POLLRDHUP, 0};
-        int ready = poll(&check, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return PeerState::kOpen;
         ssize_t count = recv(printer.fd, scratch, sizeof scratch, MSG_DONTWAIT);
         if (count == 0) return PeerState::kClosed;
         if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return PeerState::kOpen;
             return PeerState::kReset;
         }
     }
     return PeerState::kOpen;  // a chatty printer, but still there
+}
+
+// True when the kernel has given the connection up (after a reset).
+bool ConnectionIsGone() {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return getsockopt(printer.fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+           info.tcpi_state == TCP_CLOSE;
+}
+
+// Waits until the printer's end has acknowledged every byte sent. The
+// printer's close does not end the wait, as a half-closed connection still
+// takes bytes; its reset is a write fault. Returns the printer's state.
+int WaitUntilAcknowledged(PeerState* peer) {
+    int pauseMs = kFirstAckPauseMs;
+    for (;;) {
+        *peer = CheckPeer();
+        if (*peer == PeerState::kReset) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+        int unacknowledged = 0;
+        if (ioctl(printer.fd, SIOCOUTQ, &unacknowledged) < 0) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+        if (unacknowledged == 0) return 0;
+        // A printer that closed and then refused what came after: the
+        // refusal reads as the close, but the connection is gone.
+        if (*peer == PeerState::kClosed && ConnectionIsGone()) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+        // Once the printer has closed, its end reads ready for ever: wait
+        // for the error or hang-up of a reset alone.
+        short events = *peer == PeerState::kClosed ? 0 : POLLIN;
+        WaitOnPrinter(events, pauseMs);
+        pauseMs = pauseMs * 2 > kLongestAckPauseMs ? kLongestAckPauseMs : pauseMs * 2;
+    }
 }
 
 // The back-end's open: remembers where the printer is; connects later.
@@ -150,15 +216,15 @@ uint8_t SocketStatus() {
     return Connect() ? kStatusReady : kStatusUnreachable;
 }
 
-// Sends bytes. Before the first bytes of a line, a connection that the
+// Sends bytes. Before the first bytes of a line, everything sent before
+// must be acknowledged and the connection seen open: a connection that the
 // printer closed is made again; one that it reset is a write fault, as the
 // printer may have lost what it was sent.
 int WriteSocket(const unsigned char* bytes, int count) {
     if (!printer.lineStarted) {
-        PeerState peer = printer.fd >= 0 ? CheckPeer() : PeerState::kClosed;
-        if (peer == PeerState::kReset) {
-            Disconnect();
-            return kErrorWriteFault;
+        PeerState peer = PeerState::kClosed;
+        if (printer.fd >= 0) {
+            if (int error = WaitUntilAcknowledged(&peer); error != 0) return error;
         }
         if (peer == PeerState::kClosed && !Connect()) return kErrorNotReady;
         printer.lineStarted = true;
@@ -166,6 +232,10 @@ int WriteSocket(const unsigned char* bytes, int count) {
     while (count > 0) {
         ssize_t sent = send(printer.fd, bytes, static_cast<size_t>(count), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitOnPrinter(POLLOUT, -1);
+            continue;
+        }
         if (sent <= 0) {
             Disconnect();
             return kErrorWriteFault;
@@ -182,21 +252,41 @@ int FinishSocketLine() {
     return 0;
 }
 
+// Ends a form: every byte acknowledged, then a clean close. The printer is
+// given printerAnswerLimitMs to close its end after ours; a reset meanwhile
+// means it did not take everything.
+int EndSocketForm() {
+    printer.lineStarted = false;
+    if (printer.fd < 0) return 0;
+    PeerState peer = PeerState::kOpen;
+    if (int error = WaitUntilAcknowledged(&peer); error != 0) return error;
+    shutdown(printer.fd, SHUT_WR);
+    long long deadline = MonotonicMs() + printerAnswerLimitMs;
+    while (peer != PeerState::kClosed) {
+        long long left = deadline - MonotonicMs();
+        if (left <= 0 || WaitOnPrinter(POLLIN, static_cast<int>(left)) == DescriptorWait::kTimedOut)
+            break;
+        peer = CheckPeer();
+        if (peer == PeerState::kReset) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+    }
+    Disconnect();
+    return 0;
+}
+
 // A held page goes out on the connection the readiness check made (or a
 // new one) and the connection is closed after it, which ends the job on a
-// page printer.
+// page printer: cleanly, once the printer has acknowledged the whole page.
 int SendSocketPage(const PrinterPage& page) {
     printer.lineStarted = false;
     int error = WriteSocket(page.bytes, page.count);
-    printer.lineStarted = false;
-    if (printer.fd >= 0) {
-        // Whatever the printer said is read first: closing on unread bytes
-        // would reset the connection and could cost the page.
-        shutdown(printer.fd, SHUT_WR);
-        CheckPeer();
+    if (error != 0) {
+        Disconnect();
+        return error;
     }
-    Disconnect();
-    return error;
+    return EndSocketForm();
 }
 
 }  // namespace
@@ -245,4 +335,5 @@ const PrinterBackend printerSocketBackend = {
     .finish = FinishSocketLine,
     .status = SocketStatus,
     .sendPage = SendSocketPage,
+    .endForm = EndSocketForm,
 };

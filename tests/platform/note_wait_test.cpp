@@ -25,43 +25,9 @@ struct Pipe {
     }
 };
 
-// What the terminal's handlers do: note, nothing else.
-void NoteForTest(int signalNumber) {
-    if (signalNumber == SIGINT) {
-        consoleBreakNoted = 1;
-    } else {
-        consoleSignalNoted = signalNumber;
-    }
-}
-
 class NoteWait : public ::testing::Test {
   protected:
-    void SetUp() override {
-        consoleBreakNoted = 0;
-        consoleSignalNoted = 0;
-        struct sigaction action {};
-        action.sa_handler = NoteForTest;
-        sigemptyset(&action.sa_mask);
-        for (int i = 0; i < 3; ++i)
-            sigaction(kSignals[i], &action, &previous[i]);
-    }
-    void TearDown() override {
-        for (int i = 0; i < 3; ++i)
-            sigaction(kSignals[i], &previous[i], nullptr);
-        consoleBreakNoted = 0;
-        consoleSignalNoted = 0;
-    }
-    // Sends signalNumber to this thread once it blocks polling on a pipe.
-    std::thread SignalWhenBlocked(int signalNumber) {
-        pid_t waiter = CurrentThreadId();
-        pthread_t self = pthread_self();
-        return std::thread([=] {
-            if (WaitUntilPollingOn(waiter, "pipe:", 5000)) pthread_kill(self, signalNumber);
-        });
-    }
-
-    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous[3]{};
+    NotingSignalHandlers handlers;
 };
 
 TEST_F(NoteWait, ReadyDataTimeAndANoteTakenBefore) {
@@ -93,10 +59,12 @@ TEST_F(NoteWait, NotingSignalsEndAWaitWithoutLimitEvenWhenBlockedBefore) {
         consoleBreakNoted = 0;
         consoleSignalNoted = 0;
         Pipe pipe;
-        std::thread sender = SignalWhenBlocked(signalNumber);
+        bool sent = false;
+        std::thread sender = SignalWhenPolling("pipe:", signalNumber, &sent);
         EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, -1), DescriptorWait::kNoted)
             << signalNumber;
         sender.join();
+        EXPECT_TRUE(sent);
     }
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }

@@ -1,17 +1,54 @@
 // The whole program printing to a raw TCP printer on loopback: lines arrive
 // whole and in order, a printer that closes an idle connection gets the
-// next line on a new one, and a reset ends the program with a write fault.
+// next line on a new one, a reset ends the program with a write fault even
+// after the last line, a printer that stops reading holds at most one line
+// unacknowledged and blocks only until a note, and no line is lost in
+// silence or sent twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sstream>
 #include <string>
 
+#include "blocked_wait.h"
+#include "platform/failure.h"
 #include "platform/printer.h"
+#include "platform/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 
 namespace {
 
 constexpr int kArrivalLimitMs = 5000;
+
+// The keys of a form whose lines are copied to path.
+std::vector<int> FormCopiedTo(const std::string& path) {
+    return Keys({'Y', path.c_str(), kKeyEnter});
+}
+
+// The lines of a copy file or of what a printer received, CR LF removed.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Keys typing count lines "LINE 1", "LINE 2"... each with Enter, as a paste.
+std::vector<int> NumberedLines(int count, size_t width = 0) {
+    std::vector<int> keys;
+    for (int n = 1; n <= count; ++n) {
+        std::string line = "LINE " + std::to_string(n);
+        if (line.size() < width) line += std::string(width - line.size(), '.');
+        keys = keys + Keys({line.c_str(), kKeyEnter});
+    }
+    return keys;
+}
 
 TEST(PrinterSocket, LinesArriveWholeAndInOrderOnOneConnection) {
     LoopbackPrinter printer;
@@ -82,6 +119,124 @@ TEST(PrinterSocket, APrinterThatRefusesIsNotSelectedUntilItListens) {
     EXPECT_NE(promptRow.find("PRINTER NOT ON"), std::string::npos);
     EXPECT_TRUE(printer.WaitForBytes(12, kArrivalLimitMs));
     EXPECT_EQ(printer.Received(), "ON AT LAST\r\n");
+}
+
+// A printer that drops the connection (a reset) after taking the last
+// line, instead of closing it, has not printed it: the form's end says so
+// before the another-form question, and the copy file holds the line.
+TEST(PrinterSocket, AResetAfterTheLastLineIsAWriteFaultBeforeTheNextForm) {
+    const std::string line = "PAY TO THE ORDER OF";
+    for (size_t resetAt : {size_t{5}, line.size() + 2}) {
+        LoopbackPrinter printer;
+        printer.ResetAt(resetAt);
+        TempFolder folder;
+        ResetScenario();
+        ConfigurePrinter(SettingFor(printer.Target()));
+        std::vector<int> keys =
+            FormCopiedTo(folder.File("copy.txt")) + Keys({line.c_str(), kKeyEnter, kKeyEsc, 'N'});
+        EXPECT_EQ(RunScripted(keys), 160) << resetAt;
+        EXPECT_NE(ScreenText().find("Runtime error 160 at 0002:0050."), std::string::npos)
+            << ScreenText();
+        EXPECT_EQ(ScreenText().find("ANOTHER FORM"), std::string::npos) << ScreenText();
+        EXPECT_EQ(printer.Received(), (line + "\r\n").substr(0, resetAt));
+        // The Esc's empty return is copied too.
+        EXPECT_EQ(FileText(folder.File("copy.txt")), line + "\r\n\r\n");
+    }
+}
+
+// A healthy printer sees the form end with our close and closes its end;
+// the next form comes on a new connection.
+TEST(PrinterSocket, EveryFormEndsWithACleanCloseFromBothEnds) {
+    LoopbackPrinter printer;
+    ResetScenario();
+    ConfigurePrinter(SettingFor(printer.Target()));
+    std::vector<int> keys = FormWithoutCopy() + Keys({"ONE", kKeyEnter, kKeyEsc, 'Y'}) +
+                            FormWithoutCopy() + Keys({"TWO", kKeyEnter, kKeyEsc, 'N'});
+    EXPECT_EQ(RunScripted(keys), 0);
+    EXPECT_EQ(printer.Received(), "ONE\r\nTWO\r\n");
+    EXPECT_EQ(printer.Connections(), 2);
+    EXPECT_TRUE(printer.WaitForEndedConnections(2, kArrivalLimitMs));
+}
+
+// A printer that takes the bytes but never closes after our close: the
+// form ends once the answer limit has passed.
+TEST(PrinterSocket, APrinterThatNeverClosesItsEndIsLeftAfterTheAnswerLimit) {
+    LoopbackPrinter printer;
+    printer.ReadNothing();
+    ResetScenario();
+    ConfigurePrinter(SettingFor(printer.Target()));
+    int saved = printerAnswerLimitMs;
+    printerAnswerLimitMs = 50;
+    EXPECT_EQ(RunScripted(FormWithoutCopy() + Keys({"KEPT", kKeyEnter, kKeyEsc, 'N'})), 0);
+    printerAnswerLimitMs = saved;
+    EXPECT_EQ(printer.Unread(), 6u);
+}
+
+// A printer that stops taking bytes: at most the line being sent waits in
+// the kernel, every line before it is with the printer, and the wait for
+// the acknowledgement blocks until Ctrl-Break or a termination signal,
+// which end the program as they would at a key read.
+TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
+    struct Case {
+        int signalNumber;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {Case{SIGINT, 255, "^C"}, Case{SIGTERM, 143, ""}, Case{SIGHUP, 129, ""}}) {
+        LoopbackPrinter printer;
+        printer.ReadNothing();
+        TempFolder folder;
+        ResetScenario();
+        ConfigurePrinter(SettingFor(printer.Target()));
+        NotingSignalHandlers handlers;
+        bool blocked = false;
+        std::thread signaller = SignalWhenPolling("socket:", c.signalNumber, &blocked);
+        // 6 KB: more than a never-reading printer's receive buffer.
+        int status = RunScripted(FormCopiedTo(folder.File("copy.txt")) + NumberedLines(100, 60) +
+                                 Keys({kKeyEsc, 'N'}));
+        signaller.join();
+        EXPECT_TRUE(blocked) << "the program never blocked on the printer";
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(programEndMessage.View(), c.message);
+        // Lines finished before the block are in the copy file; only the last
+        // of them may still wait unacknowledged in the kernel.
+        std::string copied = FileText(folder.File("copy.txt"));
+        EXPECT_GE(LinesOf(copied).size(), 1u);
+        EXPECT_LT(LinesOf(copied).size(), 100u);
+        EXPECT_LE(copied.size() - printer.Unread(), 62u)
+            << copied.size() << " bytes copied, " << printer.Unread() << " with the printer";
+    }
+}
+
+// A printer that closes the connection after each line while lines come
+// fast: each line is sent on a connection seen open after the one before
+// was acknowledged, and a close with lines unread is a write fault; never
+// a line missing in silence, never one twice.
+TEST(PrinterSocket, APrinterThatClosesAfterEachLineLosesNoLineInSilence) {
+    for (int round = 0; round < 5; ++round) {
+        LoopbackPrinter printer;
+        printer.CloseAfterEachLine();
+        TempFolder folder;
+        ResetScenario();
+        ConfigurePrinter(SettingFor(printer.Target()));
+        int status = RunScripted(FormCopiedTo(folder.File("copy.txt")) + NumberedLines(30) +
+                                 Keys({kKeyEsc, 'N'}));
+        std::vector<std::string> copied = LinesOf(FileText(folder.File("copy.txt")));
+        printer.WaitForEndedConnections(printer.Connections(), kArrivalLimitMs);
+        std::vector<std::string> printed = LinesOf(printer.Received());
+        // Printed: the copied lines from the first, in order, each once.
+        ASSERT_LE(printed.size(), copied.size());
+        EXPECT_TRUE(std::equal(printed.begin(), printed.end(), copied.begin()))
+            << printer.Received();
+        if (printed.size() < copied.size()) {
+            EXPECT_EQ(status, 160) << "a line was lost in silence";
+            EXPECT_NE(ScreenText().find("Runtime error 160 at 0002:00"), std::string::npos)
+                << ScreenText();
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(copied.size(), 31u);  // and the Esc's empty line
+        }
+    }
 }
 
 }  // namespace

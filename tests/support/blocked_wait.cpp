@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+
+#include "platform/console.h"
 
 namespace {
 
@@ -30,7 +33,47 @@ int PolledDescriptor(pid_t id) {
     return got == static_cast<ssize_t>(sizeof first) ? first.fd : -1;
 }
 
+constexpr int kNotingSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+// What the terminal's handlers do: note, nothing else.
+void NoteForTest(int signalNumber) {
+    if (signalNumber == SIGINT) {
+        consoleBreakNoted = 1;
+    } else {
+        consoleSignalNoted = signalNumber;
+    }
+}
+
 }  // namespace
+
+NotingSignalHandlers::NotingSignalHandlers() : previous{} {
+    consoleBreakNoted = 0;
+    consoleSignalNoted = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteForTest;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i)
+        sigaction(kNotingSignals[i], &action, &previous[i]);
+}
+
+NotingSignalHandlers::~NotingSignalHandlers() {
+    for (int i = 0; i < 3; ++i)
+        sigaction(kNotingSignals[i], &previous[i], nullptr);
+    consoleBreakNoted = 0;
+    consoleSignalNoted = 0;
+}
+
+std::thread SignalWhenPolling(const std::string& linkPrefix, int signalNumber, bool* sent) {
+    pid_t waiter = CurrentThreadId();
+    pthread_t self = pthread_self();
+    *sent = false;
+    return std::thread([=] {
+        // Sent all the same when the wait never comes, so that a program
+        // blocked elsewhere still ends and the test can fail.
+        *sent = WaitUntilPollingOn(waiter, linkPrefix, 5000);
+        pthread_kill(self, signalNumber);
+    });
+}
 
 pid_t CurrentThreadId() {
     return static_cast<pid_t>(syscall(SYS_gettid));

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,6 +140,26 @@ void LoopbackPrinter::ResetAt(size_t total) {
     resetAtEnd_ = true;
 }
 
+void LoopbackPrinter::ReadNothing() {
+    // Accepted connections inherit it; the kernel keeps its least (a few KB).
+    int least = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+    std::lock_guard<std::mutex> lock(mutex_);
+    readNothing_ = true;
+}
+
+void LoopbackPrinter::CloseAfterEachLine() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeAfterLine_ = true;
+}
+
+size_t LoopbackPrinter::Unread() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int count = 0;
+    if (connFd_ < 0 || ioctl(connFd_, FIONREAD, &count) < 0) return 0;
+    return static_cast<size_t>(count);
+}
+
 std::string LoopbackPrinter::Received() {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
@@ -171,9 +192,9 @@ void LoopbackPrinter::EndConnection(bool reset) {
         linger hard{1, 0};
         setsockopt(connFd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     close(connFd_);
     connFd_ = -1;
-    std::lock_guard<std::mutex> lock(mutex_);
     ++ended_;
     endAt_ = 0;
     changed_.notify_all();
@@ -183,6 +204,14 @@ void LoopbackPrinter::Run() {
     for (;;) {
         // Until it listens, the bound socket is not watched: it would read as hung up.
         int watched = connFd_ >= 0 ? connFd_ : (listening_ ? listenFd_ : -1);
+        bool readNothing = false;
+        bool closeAfterLine = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            readNothing = readNothing_;
+            closeAfterLine = closeAfterLine_;
+        }
+        if (readNothing && connFd_ >= 0) watched = -1;
         pollfd fds[2] = {{wakeFds_[0], POLLIN, 0}, {watched, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -195,9 +224,10 @@ void LoopbackPrinter::Run() {
         }
         if (fds[1].revents == 0) continue;
         if (connFd_ < 0) {
-            connFd_ = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connFd_ < 0) continue;
+            int accepted = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (accepted < 0) continue;
             std::lock_guard<std::mutex> lock(mutex_);
+            connFd_ = accepted;
             ++connections_;
             changed_.notify_all();
             continue;
@@ -208,6 +238,7 @@ void LoopbackPrinter::Run() {
             // Read no further than where the connection is to end.
             if (endAt_ > received_.size()) room = std::min(room, endAt_ - received_.size());
         }
+        if (closeAfterLine) room = 1;  // so that nothing after the line is taken
         char buffer[4096];
         ssize_t count = recv(connFd_, buffer, room, 0);
         if (count <= 0) {
@@ -219,7 +250,8 @@ void LoopbackPrinter::Run() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             received_.append(buffer, static_cast<size_t>(count));
-            end = endAt_ != 0 && received_.size() >= endAt_;
+            end = (endAt_ != 0 && received_.size() >= endAt_) ||
+                  (closeAfterLine && buffer[0] == '\n');
             reset = resetAtEnd_;
             changed_.notify_all();
         }

@@ -36,6 +36,14 @@ class LoopbackPrinter {
     void CloseAt(size_t total);
     // Resets (RST, SO_LINGER 0) the connection when `total` bytes have arrived.
     void ResetAt(size_t total);
+    // Accepts but never reads, with the smallest receive buffer, so that
+    // what is sent soon waits unacknowledged. Call before the connection.
+    void ReadNothing();
+    // Reads one line (up to LF) of each connection and closes it, leaving
+    // whatever came after it unread, as a printer that ends each job does.
+    void CloseAfterEachLine();
+    // Bytes the kernel holds for this printer unread (ReadNothing).
+    size_t Unread();
 
     std::string Received();
     int Connections();       // accepted so far
@@ -61,6 +69,8 @@ class LoopbackPrinter {
     int ended_ = 0;
     size_t endAt_ = 0;  // 0: never
     bool resetAtEnd_ = false;
+    bool readNothing_ = false;
+    bool closeAfterLine_ = false;
     std::thread thread_;
 };
 

@@ -47,6 +47,7 @@ const PrinterBackend scriptedPrinterBackend = {
     .finish = ScriptedFinish,
     .status = ScriptedStatus,
     .sendPage = nullptr,
+    .endForm = nullptr,
 };
 
 void ResetScriptedPrinter() {
