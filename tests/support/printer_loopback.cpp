@@ -340,6 +340,7 @@ PrivateCupsd::PrivateCupsd() {
 PrivateCupsd::~PrivateCupsd() {
     if (pid_ > 0) {
         int status = 0;
+        kill(pid_, SIGCONT);  // a frozen scheduler would not see the SIGTERM
         kill(pid_, SIGTERM);
         if (!WaitForExit(pid_, 5000, &status)) {
             kill(pid_, SIGKILL);
@@ -369,6 +370,14 @@ bool PrivateCupsd::AddPdfQueue(const std::string& name, const std::string& devic
 
 bool PrivateCupsd::Run(const std::vector<std::string>& arguments) {
     return started_ && RunCommand(arguments, 10000);
+}
+
+void PrivateCupsd::Freeze() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void PrivateCupsd::Thaw() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 std::string PrivateCupsd::ErrorLog() const {

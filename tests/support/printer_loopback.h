@@ -99,6 +99,9 @@ class PrivateCupsd {
     bool AddPdfQueue(const std::string& name, const std::string& deviceUri);
     // Runs a CUPS tool (cupsdisable, cupsreject...) against this scheduler.
     bool Run(const std::vector<std::string>& arguments);
+    // Stops the scheduler where it is (SIGSTOP), as a hung one; Thaw goes on.
+    void Freeze();
+    void Thaw();
     // The scheduler's error log, for a failing test's message.
     std::string ErrorLog() const;
 
