@@ -80,6 +80,7 @@ void EraseOne() {
 
 void StartConsole(const ConsoleDevice* device) {
     console.device = device;
+    console.ending = false;
     console.attribute = kNormalAttribute;
     console.highlightAttribute = kColourHighlight;
     for (auto& row : console.grid) {
@@ -103,6 +104,7 @@ uint8_t HighlightAttribute() {
 }
 
 void ActOnConsoleNotes() {
+    if (console.ending) return;
     if (consoleBreakNoted) {
         consoleBreakNoted = 0;
         PutChar('^');

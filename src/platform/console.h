@@ -63,6 +63,7 @@ struct ConsoleState {
     int16_t pendingScanCode;                 // second code of an extended key, or -1
     Text<kLineEchoCapacity> echoTemplate;    // characters last held by ReadLineEcho
     const ConsoleDevice* device;             // where keys come from and the picture goes
+    bool ending;  // a failure is being reported: notes that come now no longer act
 };
 
 extern ConsoleState console;
@@ -123,6 +124,7 @@ Text255 ReadLineEcho();
 void Wait(int milliseconds);
 
 // Acts on a noted Ctrl-Break or termination signal, if any: ends the program.
+// Once a failure is being reported, the failure decides the end instead.
 void ActOnConsoleNotes();
 // Shows the grid now: before anything that may block (a key wait, a Wait,
 // a printer or copy-file operation) and at the end of the program.

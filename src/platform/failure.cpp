@@ -53,10 +53,17 @@ Text<64> FailureMessage(int errorNumber, FailureSite site) {
 }
 
 void FailOperation(int errorNumber, FailureSite site) {
+    // A note taken before the failure showed (during the failing operation)
+    // came first, and ends the program as it would have anyway, without the
+    // failure's words.
+    if (!console.ending && (consoleBreakNoted != 0 || consoleSignalNoted != 0)) {
+        programEndExplanation[0] = '\0';
+        ActOnConsoleNotes();
+    }
+    // From here the failure decides: a note that comes while the message is
+    // written stays noted, and changes neither the message nor the status.
+    console.ending = true;
     programEndMessage = FailureMessage(errorNumber, site);
-    // Written straight into the model: a failure must not wait for notes.
-    consoleBreakNoted = 0;
-    consoleSignalNoted = 0;
     WriteText(programEndMessage);
     WriteLineEnd();
     EndProgram(errorNumber);

@@ -459,6 +459,7 @@ SpoolerAnswer RunRequest(SpoolerRequest request) {
             close(report[0]);
             EndChild(child);
             ActOnConsoleNotes();
+            return silent;  // only while a failure is being reported
         }
         if (wait == DescriptorWait::kTimedOut) break;
         unsigned char byte = 0;

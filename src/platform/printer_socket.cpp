@@ -93,6 +93,7 @@ int ConnectTo(const addrinfo* address, long long deadlineMs) {
         if (wait == DescriptorWait::kNoted) {
             close(fd);
             ActOnConsoleNotes();
+            return -1;  // only while a failure is being reported
         }
         int err = ETIMEDOUT;
         socklen_t length = sizeof err;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "scenario.h"
 
@@ -62,6 +63,19 @@ TEST(Failure, TheMessageIsWrittenAtTheCursorAndTheStatusIsTheErrorNumber) {
     EXPECT_EQ(ScreenRow(7), std::string(19, ' ') + "Runtime error 005 at 0003:0010.");
     EXPECT_EQ(console.cursorColumn, 1);
     EXPECT_EQ(console.cursorRow, 8);
+}
+
+// A termination signal noted while the failing operation ran came before
+// the failure was known: it decides the end, and no message is written.
+TEST(Failure, ANoteTakenDuringTheFailingOperationCameFirst) {
+    ResetScenario();
+    scriptedPrinter.failWriteNumber = 1;
+    scriptedPrinter.writeError = 160;
+    scriptedPrinter.signalDuringFailure = SIGTERM;
+    EXPECT_EQ(RunScripted(FormWithoutCopy() + Keys({"LINE", kKeyEnter})), 143);
+    EXPECT_EQ(ScreenText().find("Runtime error"), std::string::npos) << ScreenText();
+    EXPECT_TRUE(programEndMessage.Empty());
+    EXPECT_EQ(programEndExplanation[0], '\0') << programEndExplanation;
 }
 
 }  // namespace

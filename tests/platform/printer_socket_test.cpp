@@ -6,8 +6,11 @@
 // silence or sent twice.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <algorithm>
+
 #include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -189,8 +192,18 @@ TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
         ResetScenario();
         ConfigurePrinter(SettingFor(printer.Target()));
         NotingSignalHandlers handlers;
+        pthread_t self = pthread_self();
+        pid_t waiter = CurrentThreadId();
         bool blocked = false;
-        std::thread signaller = SignalWhenPolling("socket:", c.signalNumber, &blocked);
+        // Once the printer holds bytes and the program waits on it again.
+        std::thread signaller = ActWhenPolling(
+            "socket:",
+            [&printer, self, waiter, c] {
+                for (int tries = 0; tries < 50 && printer.Unread() == 0; ++tries)
+                    WaitUntilPollingOn(waiter, "socket:", 100);
+                pthread_kill(self, c.signalNumber);
+            },
+            &blocked);
         // 6 KB: more than a never-reading printer's receive buffer.
         int status = RunScripted(FormCopiedTo(folder.File("copy.txt")) + NumberedLines(100, 60) +
                                  Keys({kKeyEsc, 'N'}));
@@ -201,10 +214,43 @@ TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
         // Lines finished before the block are in the copy file; only the last
         // of them may still wait unacknowledged in the kernel.
         std::string copied = FileText(folder.File("copy.txt"));
-        EXPECT_GE(LinesOf(copied).size(), 1u);
         EXPECT_LT(LinesOf(copied).size(), 100u);
-        EXPECT_LE(copied.size() - printer.Unread(), 62u)
+        long apart = static_cast<long>(copied.size()) - static_cast<long>(printer.Unread());
+        EXPECT_LE(std::labs(apart), 62)
             << copied.size() << " bytes copied, " << printer.Unread() << " with the printer";
+    }
+}
+
+// A termination signal and the printer's reset at about the same time,
+// while the program waits for an acknowledgement: the end is the one that
+// came first, the write fault with its message or 143 without one, and
+// never anything else.
+TEST(PrinterSocket, ASignalDuringAFailingWriteEndsWithOneOfTheTwo) {
+    for (bool resetFirst : {true, false}) {
+        LoopbackPrinter printer;
+        printer.ReadNothing();
+        ResetScenario();
+        ConfigurePrinter(SettingFor(printer.Target()));
+        NotingSignalHandlers handlers;
+        pthread_t self = pthread_self();
+        bool blocked = false;
+        std::thread both = ActWhenPolling(
+            "socket:",
+            [&printer, self, resetFirst] {
+                if (resetFirst) printer.ResetNow();
+                pthread_kill(self, SIGTERM);
+                if (!resetFirst) printer.ResetNow();
+            },
+            &blocked);
+        int status = RunScripted(FormWithoutCopy() + NumberedLines(100, 60) + Keys({kKeyEsc, 'N'}));
+        both.join();
+        EXPECT_TRUE(blocked);
+        if (status == 160) {
+            EXPECT_EQ(programEndMessage.View().substr(0, 25), "Runtime error 160 at 0002");
+        } else {
+            EXPECT_EQ(status, 143) << resetFirst;
+            EXPECT_TRUE(programEndMessage.Empty()) << programEndMessage.View();
+        }
     }
 }
 

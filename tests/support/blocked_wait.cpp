@@ -64,14 +64,20 @@ NotingSignalHandlers::~NotingSignalHandlers() {
 }
 
 std::thread SignalWhenPolling(const std::string& linkPrefix, int signalNumber, bool* sent) {
-    pid_t waiter = CurrentThreadId();
     pthread_t self = pthread_self();
-    *sent = false;
+    return ActWhenPolling(
+        linkPrefix, [=] { pthread_kill(self, signalNumber); }, sent);
+}
+
+std::thread ActWhenPolling(const std::string& linkPrefix, std::function<void()> action,
+                           bool* blocked) {
+    pid_t waiter = CurrentThreadId();
+    *blocked = false;
     return std::thread([=] {
-        // Sent all the same when the wait never comes, so that a program
+        // Taken all the same when the wait never comes, so that a program
         // blocked elsewhere still ends and the test can fail.
-        *sent = WaitUntilPollingOn(waiter, linkPrefix, 5000);
-        pthread_kill(self, signalNumber);
+        *blocked = WaitUntilPollingOn(waiter, linkPrefix, 5000);
+        action();
     });
 }
 

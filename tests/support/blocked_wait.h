@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -31,3 +32,6 @@ struct NotingSignalHandlers {
 // blocks polling on a descriptor whose link begins with linkPrefix, or
 // after five seconds when it never does; *sent says whether it blocked.
 std::thread SignalWhenPolling(const std::string& linkPrefix, int signalNumber, bool* sent);
+// The same with any action, run on the other thread.
+std::thread ActWhenPolling(const std::string& linkPrefix, std::function<void()> action,
+                           bool* blocked);

@@ -153,6 +153,13 @@ void LoopbackPrinter::CloseAfterEachLine() {
     closeAfterLine_ = true;
 }
 
+void LoopbackPrinter::ResetNow() {
+    char reset = 'r';
+    if (write(wakeFds_[1], &reset, 1) < 0) {
+        // the thread has ended: there is no connection to reset
+    }
+}
+
 size_t LoopbackPrinter::Unread() {
     std::lock_guard<std::mutex> lock(mutex_);
     int count = 0;
@@ -220,6 +227,7 @@ void LoopbackPrinter::Run() {
         if (fds[0].revents != 0) {
             char note = 0;
             if (read(wakeFds_[0], &note, 1) == 1 && note == 's') return;
+            if (note == 'r' && connFd_ >= 0) EndConnection(true);
             continue;
         }
         if (fds[1].revents == 0) continue;

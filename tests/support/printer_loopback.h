@@ -42,6 +42,8 @@ class LoopbackPrinter {
     // Reads one line (up to LF) of each connection and closes it, leaving
     // whatever came after it unread, as a printer that ends each job does.
     void CloseAfterEachLine();
+    // Resets the connection now (RST, SO_LINGER 0).
+    void ResetNow();
     // Bytes the kernel holds for this printer unread (ReadNothing).
     size_t Unread();
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/pc_keys.h"
 
 ScriptedPrinter scriptedPrinter;
@@ -17,8 +18,11 @@ int ScriptedOpen(const char* target) {
 
 int ScriptedWrite(const unsigned char* bytes, int count) {
     ++scriptedPrinter.writes;
-    if (scriptedPrinter.writes == scriptedPrinter.failWriteNumber)
+    if (scriptedPrinter.writes == scriptedPrinter.failWriteNumber) {
+        if (scriptedPrinter.signalDuringFailure != 0)
+            consoleSignalNoted = scriptedPrinter.signalDuringFailure;
         return scriptedPrinter.writeError;
+    }
     int room = static_cast<int>(sizeof scriptedPrinter.captured) - scriptedPrinter.capturedCount;
     if (count > room) count = room;
     std::memcpy(scriptedPrinter.captured + scriptedPrinter.capturedCount, bytes,
@@ -58,6 +62,7 @@ void ResetScriptedPrinter() {
     scriptedPrinter.openError = 0;
     scriptedPrinter.failWriteNumber = 0;
     scriptedPrinter.writeError = 0;
+    scriptedPrinter.signalDuringFailure = 0;
     scriptedPrinter.statuses.clear();
     scriptedPrinter.statusQueries = 0;
     PrinterSetting setting{};

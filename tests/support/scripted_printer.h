@@ -18,6 +18,7 @@ struct ScriptedPrinter {
     int openError = 0;              // returned by open when not 0
     int failWriteNumber = 0;        // write number (1-based) that fails, 0 for none
     int writeError = 0;             // what that write returns
+    int signalDuringFailure = 0;    // a signal noted while that write runs, 0 for none
     std::vector<uint8_t> statuses;  // status bytes for successive queries; the last repeats
     int statusQueries = 0;
 };
