@@ -51,6 +51,12 @@ struct ConsoleDevice {
     // True when a key is there to be read without waiting (typed ahead, a
     // paste): the key read then does not show the grid first. Null: never.
     bool (*keyWaiting)();
+    // For a wait elsewhere (a stuck printer) that must still see Ctrl-Break:
+    // takes the keys that have arrived into the queue without blocking, a
+    // Ctrl-Break among them becoming its note, and returns the descriptor
+    // more keys arrive on, or -1 when none can be taken now (the queue is
+    // full, or there is no keyboard). May be null.
+    int (*watchKeys)();
 };
 
 // The console's whole state.

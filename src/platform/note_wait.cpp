@@ -1,6 +1,8 @@
 // The wait for a descriptor or a note: ppoll with the signals that set the
 // console's notes unblocked only inside the call, so a note that arrives
-// between the look at the flags and the wait cannot be missed.
+// between the look at the flags and the wait cannot be missed; and the
+// keyboard watched beside the descriptor, since Ctrl-Break typed there is
+// a key until it is read.
 #include "platform/note_wait.h"
 
 #include <poll.h>
@@ -41,7 +43,9 @@ DescriptorWait WaitForDescriptor(int fd, short events, int timeoutMs) {
     sigdelset(&during, SIGTERM);
     sigdelset(&during, SIGHUP);
     DescriptorWait result = DescriptorWait::kReady;
+    bool watchKeys = console.device != nullptr && console.device->watchKeys != nullptr;
     for (;;) {
+        int keys = watchKeys ? console.device->watchKeys() : -1;
         if (NotesPending()) {
             result = DescriptorWait::kNoted;
             break;
@@ -56,12 +60,17 @@ DescriptorWait WaitForDescriptor(int fd, short events, int timeoutMs) {
             limit.tv_sec = static_cast<time_t>(left / 1000);
             limit.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
         }
-        pollfd watched{fd, events, 0};  // a negative fd is ignored by ppoll
-        int ready = ppoll(&watched, 1, deadline >= 0 ? &limit : nullptr, &during);
+        // Negative descriptors are ignored by ppoll.
+        pollfd watched[2] = {{fd, events, 0}, {keys, POLLIN, 0}};
+        int ready = ppoll(watched, 2, deadline >= 0 ? &limit : nullptr, &during);
         if (ready < 0 && errno == EINTR) continue;  // a note, or a signal that notes nothing
         if (ready == 0) continue;                   // the deadline, checked above
-        result = DescriptorWait::kReady;
-        break;
+        if (ready < 0 || watched[0].revents != 0) {
+            result = DescriptorWait::kReady;
+            break;
+        }
+        // Keys, taken at the top; a keyboard that has gone is left alone.
+        if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) watchKeys = false;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return result;

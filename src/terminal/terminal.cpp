@@ -95,9 +95,9 @@ void ReleaseTerminal(std::string_view farewell) {
 
 }  // namespace
 
-const ConsoleDevice terminalConsoleDevice = {TerminalReadCode, TerminalPresent,
-                                             TerminalBell,     TerminalWait,
-                                             TerminalIsColour, TerminalKeyWaiting};
+const ConsoleDevice terminalConsoleDevice = {TerminalReadCode, TerminalPresent,  TerminalBell,
+                                             TerminalWait,     TerminalIsColour, TerminalKeyWaiting,
+                                             TerminalWatchKeys};
 
 short CursesColour(int pcColour) {
     short base = kCursesOfPcColour[pcColour & 7];

@@ -71,6 +71,8 @@ int TerminalReadCode(int* errorNumber);
 // True when a key is queued or can be taken from the terminal without waiting.
 bool TerminalKeyWaiting();
 void TerminalWait(int milliseconds);
+// Takes what has arrived; the terminal while more keys fit in the queue, else -1.
+int TerminalWatchKeys();
 // Reads what curses has for us, without blocking, into the queue of PC
 // codes; true when something was read.
 bool TakeTerminalKeys();

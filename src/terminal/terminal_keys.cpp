@@ -313,6 +313,11 @@ bool TerminalKeyWaiting() {
     return keyQueue.count > 0 || TakeTerminalKeys();
 }
 
+int TerminalWatchKeys() {
+    TakeTerminalKeys();
+    return HasRoomForKey() ? terminal.fd : -1;
+}
+
 void TerminalWait(int milliseconds) {
     long long deadline = MonotonicMs() + milliseconds;
     bool watchInput = true;

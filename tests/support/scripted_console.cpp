@@ -97,8 +97,8 @@ bool ScriptedKeyWaiting() {
 }  // namespace
 
 const ConsoleDevice scriptedConsoleDevice = {
-    ScriptedReadCode, ScriptedPresent,  ScriptedBell,
-    ScriptedWait,     ScriptedIsColour, ScriptedKeyWaiting,
+    ScriptedReadCode, ScriptedPresent,    ScriptedBell, ScriptedWait,
+    ScriptedIsColour, ScriptedKeyWaiting, nullptr,
 };
 
 void ResetScriptedConsole() {

@@ -46,8 +46,8 @@ int NoKey(int* errorNumber) {
 void SnapshotTitle(int) {
     std::memcpy(titleGrid, console.grid, sizeof titleGrid);
 }
-const ConsoleDevice kTitleSnapshotDevice = {NoKey,         nullptr, nullptr,
-                                            SnapshotTitle, nullptr, nullptr};
+const ConsoleDevice kTitleSnapshotDevice = {NoKey,   nullptr, nullptr, SnapshotTitle,
+                                            nullptr, nullptr, nullptr};
 
 // The curses colour index a PC colour should show as.
 int ExpectedColour(int pcColour) {

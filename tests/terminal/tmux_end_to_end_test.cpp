@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "blocked_wait.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 
@@ -440,6 +441,103 @@ TEST_P(TmuxEndToEnd, TerminationSignalsEndWith128PlusTheirNumber) {
         ASSERT_GT(pane.ProgramPid(), 0);
         kill(pane.ProgramPid(), signalNumber);
         pane.ExpectEndWith(128 + signalNumber);
+    }
+}
+
+// A socket printer that resets the connection after taking the last line
+// has not printed it: 160 before the another-form question, with the
+// message said again in the shell and the terminal given back.
+TEST_P(TmuxEndToEnd, APrinterResetAfterTheLastLineEndsWithAWriteFault) {
+    LoopbackPrinter printer;
+    printer.ResetAt(5);
+    TmuxPane pane(GetParam(), "--printer " + printer.Target());
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    pane.Text("PAY TO THE ORDER OF");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
+    pane.Escape();  // the end of the form: no question comes
+    pane.ExpectEndWith(160);
+    EXPECT_NE(pane.Screen().find("Runtime error 160 at 0002:0040."), std::string::npos)
+        << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("ANOTHER FORM"), std::string::npos) << pane.Screen();
+    EXPECT_EQ(printer.Received(), "PAY T");
+}
+
+// A socket printer that takes no more bytes: the program blocks on it with
+// the lines before it copied, and Ctrl-Break, SIGTERM and SIGHUP end it as
+// they would at a key read, giving the terminal back.
+TEST_P(TmuxEndToEnd, APrinterThatStopsReadingBlocksOnlyUntilBreakOrASignal) {
+    struct Case {
+        int signalNumber;  // 0: Ctrl-Break from the keyboard
+        int status;
+    };
+    for (const Case& c : {Case{0, 255}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+        LoopbackPrinter printer;
+        printer.ReadNothing();
+        TmuxPane pane(GetParam(), "--printer " + printer.Target());
+        ASSERT_TRUE(pane.started);
+        ASSERT_TRUE(pane.WaitFor(kCopyQuestion)) << pane.Screen();
+        std::string copy = pane.folder + "/copy.txt";
+        pane.Keys("Y");
+        pane.Text(copy);
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+        // What the program does not take once blocked reaches the shell after
+        // it: a comment there, from wherever the rest begins, that the line
+        // feed ends (the program never gets that far).
+        std::string paste;
+        for (int n = 1; n <= 12; ++n)
+            paste += std::string(56, '#') + "\r";
+        paste += "\n";
+        pane.Text(paste);
+        pid_t pid = pane.ProgramPid();
+        bool blocked = false;
+        for (int tries = 0; tries < 100 && !blocked; ++tries)
+            blocked = WaitUntilPollingOn(pid, "socket:", 100) && printer.Unread() > 0;
+        ASSERT_TRUE(blocked) << pane.Screen();
+        if (c.signalNumber == 0) {
+            pane.Keys("C-\\\\");
+        } else {
+            kill(pid, c.signalNumber);
+        }
+        pane.ExpectEndWith(c.status);
+        if (c.signalNumber == 0) {
+            EXPECT_NE(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
+        }
+        // The lines finished before the block, each whole, in order.
+        std::string copied = FileText(copy);
+        EXPECT_FALSE(copied.empty());
+        EXPECT_EQ(copied.substr(0, 58), std::string(56, '#') + "\r\n");
+        EXPECT_EQ(copied.substr(copied.size() - 2), "\r\n");
+    }
+}
+
+// A scheduler that stops answering (SIGSTOP) while a line is sent: the
+// program waits for it, and Ctrl-Break and SIGTERM end the wait.
+TEST_P(TmuxEndToEnd, AFrozenSchedulerIsWaitedForOnlyUntilBreakOrASignal) {
+    if (!PrivateCupsd::Available()) GTEST_SKIP() << "cupsd is not installed";
+    for (int signalNumber : {0, SIGTERM}) {
+        LoopbackPrinter device;
+        PrivateCupsd cupsd;  // sets CUPS_SERVER, which the pane inherits
+        ASSERT_TRUE(cupsd.Started()) << cupsd.Problem();
+        ASSERT_TRUE(cupsd.AddRawQueue("impact", device.Target())) << cupsd.ErrorLog();
+        TmuxPane pane(GetParam(), "--printer cups:impact");
+        ASSERT_TRUE(pane.started);
+        ReachTheForm(pane);
+        pane.Text("NEVER SPOOLED");
+        ASSERT_TRUE(pane.WaitFor("NEVER SPOOLED")) << pane.Screen();
+        cupsd.Freeze();
+        pane.Keys("Enter");
+        bool blocked = WaitUntilPollingOn(pane.ProgramPid(), "pipe:", 5000);
+        if (signalNumber == 0) {
+            pane.Keys("C-\\\\");
+        } else {
+            kill(pane.ProgramPid(), signalNumber);
+        }
+        pane.ExpectEndWith(signalNumber == 0 ? 255 : 128 + signalNumber);
+        cupsd.Thaw();
+        EXPECT_TRUE(blocked) << pane.Screen();
     }
 }
 
