@@ -458,7 +458,7 @@ TEST_P(TmuxEndToEnd, APrinterResetAfterTheLastLineEndsWithAWriteFault) {
     ASSERT_TRUE(pane.WaitFor("LINE NO. =2")) << pane.Screen();
     pane.Escape();  // the end of the form: no question comes
     pane.ExpectEndWith(160);
-    EXPECT_NE(pane.Screen().find("Runtime error 160 at 0002:0040."), std::string::npos)
+    EXPECT_NE(pane.Screen().find("Runtime error 160 at 0002:0050."), std::string::npos)
         << pane.Screen();
     EXPECT_EQ(pane.Screen().find("ANOTHER FORM"), std::string::npos) << pane.Screen();
     EXPECT_EQ(printer.Received(), "PAY T");
