@@ -250,6 +250,8 @@ void FinishFormPage() {
 void EndPrinterForm() {
     Flush();
     if (stream.setting.backend->endForm == nullptr) return;
+    // The wait for the printer's acknowledgement may be long: the screen is shown first.
+    PresentScreen();
     if (int error = stream.setting.backend->endForm(); error != 0) {
         ExplainPrinterFailure(error);
         FailOperation(error, kSitePrinterEndForm);

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "blocked_wait.h"
+#include "forms/form_state.h"
+#include "forms/program_driver.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
@@ -195,18 +199,40 @@ TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
         pthread_t self = pthread_self();
         pid_t waiter = CurrentThreadId();
         bool blocked = false;
-        // Once the printer holds bytes and the program waits on it again.
+        // The counters row as the screen showed it last (a plain array: it
+        // is read from the other thread).
+        static char shownCounters[96];
+        ConsoleDevice showing = scriptedConsoleDevice;
+        showing.present = [] {
+            std::snprintf(shownCounters, sizeof shownCounters, "%s", ScreenRow(2).c_str());
+        };
+        std::string shownAtBlock;
+        size_t copiedAtBlock = 0;
+        std::string copyPath = folder.File("copy.txt");
+        // Once the printer holds bytes and the program waits on it again;
+        // the screen and the copy file as two looks in a row saw them.
         std::thread signaller = ActWhenPolling(
             "socket:",
-            [&printer, self, waiter, c] {
+            [&, self, waiter] {
                 for (int tries = 0; tries < 50 && printer.Unread() == 0; ++tries)
                     WaitUntilPollingOn(waiter, "socket:", 100);
+                for (int tries = 0; tries < 20; ++tries) {
+                    WaitUntilPollingOn(waiter, "socket:", 100);
+                    std::string shown = shownCounters;
+                    size_t copiedLines = LinesOf(FileText(copyPath)).size();
+                    WaitUntilPollingOn(waiter, "socket:", 100);
+                    bool steady =
+                        shown == shownCounters && copiedLines == LinesOf(FileText(copyPath)).size();
+                    shownAtBlock = shown;
+                    copiedAtBlock = copiedLines;
+                    if (steady) break;
+                }
                 pthread_kill(self, c.signalNumber);
             },
             &blocked);
         // 6 KB: more than a never-reading printer's receive buffer.
-        int status = RunScripted(FormCopiedTo(folder.File("copy.txt")) + NumberedLines(100, 60) +
-                                 Keys({kKeyEsc, 'N'}));
+        ScriptKeys(FormCopiedTo(copyPath) + NumberedLines(100, 60) + Keys({kKeyEsc, 'N'}));
+        int status = RunProgram(&showing);
         signaller.join();
         EXPECT_TRUE(blocked) << "the program never blocked on the printer";
         EXPECT_EQ(status, c.status);
@@ -218,6 +244,12 @@ TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
         long apart = static_cast<long>(copied.size()) - static_cast<long>(printer.Unread());
         EXPECT_LE(std::labs(apart), 62)
             << copied.size() << " bytes copied, " << printer.Unread() << " with the printer";
+        // The screen showed the Enter the program is blocked in: the line
+        // being printed counted, after those copied.
+        std::string counted = "LINE NO. =" + std::to_string(copiedAtBlock + 2) + " ";
+        EXPECT_NE(shownAtBlock.find(counted), std::string::npos) << shownAtBlock;
+        close(formState.copyFile.fd);
+        formState.copyFile.fd = -1;
     }
 }
 
