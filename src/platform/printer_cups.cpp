@@ -60,7 +60,6 @@ namespace {
     X(httpError)                  \
     X(ippAddString)               \
     X(ippAddStrings)              \
-    X(ippDelete)                  \
     X(ippFindAttribute)           \
     X(ippGetBoolean)              \
     X(ippGetCount)                \
