@@ -37,7 +37,8 @@ void NoWait(int ms) {
 bool NoColour() {
     return false;
 }
-const ConsoleDevice unseenConsoleDevice = {NoKey, NoScreen, NoScreen, NoWait, NoColour, nullptr};
+const ConsoleDevice unseenConsoleDevice = {NoKey,    NoScreen, NoScreen, NoWait,
+                                           NoColour, nullptr,  nullptr};
 
 // --calibrate: the alignment page without the screens; a failure is told
 // on standard output, as the failure rule has it.

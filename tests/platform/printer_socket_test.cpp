@@ -6,6 +6,7 @@
 // silence or sent twice.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <algorithm>
@@ -214,8 +215,10 @@ TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
         std::thread signaller = ActWhenPolling(
             "socket:",
             [&, self, waiter] {
-                for (int tries = 0; tries < 50 && printer.Unread() == 0; ++tries)
-                    WaitUntilPollingOn(waiter, "socket:", 100);
+                // Unread counts from the accepted connection, which the
+                // printer's thread may take a while to accept.
+                for (int tries = 0; tries < 2500 && printer.Unread() == 0; ++tries)
+                    poll(nullptr, 0, 2);
                 for (int tries = 0; tries < 20; ++tries) {
                     WaitUntilPollingOn(waiter, "socket:", 100);
                     std::string shown = shownCounters;
@@ -300,6 +303,11 @@ TEST(PrinterSocket, APrinterThatClosesAfterEachLineLosesNoLineInSilence) {
         int status = RunScripted(FormCopiedTo(folder.File("copy.txt")) + NumberedLines(30) +
                                  Keys({kKeyEsc, 'N'}));
         std::vector<std::string> copied = LinesOf(FileText(folder.File("copy.txt")));
+        // The printer's thread reads a byte at a time and may lag behind.
+        size_t all = 0;
+        for (int n = 1; n <= 30; ++n)
+            all += ("LINE " + std::to_string(n) + "\r\n").size();
+        if (status == 0) printer.WaitForBytes(all, kArrivalLimitMs);
         printer.WaitForEndedConnections(printer.Connections(), kArrivalLimitMs);
         std::vector<std::string> printed = LinesOf(printer.Received());
         // Printed: the copied lines from the first, in order, each once.
