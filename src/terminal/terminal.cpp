@@ -23,20 +23,15 @@ namespace {
 constexpr short kCursesOfPcColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr int kEscapeDelayMs = 25;
-constexpr char kSizeNotice[] = "PENWICK needs a terminal of at least 80 x 25.";
-
 // True when the user asks for no colours (https://no-color.org).
 bool NoColourWanted() {
     const char* value = std::getenv("NO_COLOR");
     return value != nullptr && value[0] != '\0';
 }
 
-// True when the character type is UTF-8, switching to C.UTF-8 if needed.
-bool UseUnicodeLocale() {
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) return false;
-    terminal.localeChanged = true;
+// True when the user's character type is UTF-8. It is their word on what
+// the terminal takes: any other gets ACS lines and ASCII.
+bool LocaleIsUtf8() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
@@ -122,14 +117,13 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
         *error = "TERM is not set: cannot tell what the terminal understands";
         return false;
     }
-    // Kept so that the stop can give back a character type it changed.
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::snprintf(terminal.savedLocale, sizeof terminal.savedLocale, "%s",
-                  current != nullptr ? current : "C");
-    terminal.localeChanged = false;
-    terminal.unicode = options.allowUnicode && UseUnicodeLocale();
-    struct termios modes {};
-    terminal.eraseChar = tcgetattr(options.fd, &modes) == 0 ? modes.c_cc[VERASE] : _POSIX_VDISABLE;
+    // Before anything reaches the terminal: a type that cannot show the
+    // screen would leave the user typing blind.
+    if (!TerminalTypeUsable(termName, options.fd, error)) return false;
+    terminal.unicode = options.allowUnicode && LocaleIsUtf8();
+    struct termios shellModes {};
+    bool haveModes = tcgetattr(options.fd, &shellModes) == 0;
+    terminal.eraseChar = haveModes ? shellModes.c_cc[VERASE] : _POSIX_VDISABLE;
     terminal.fd = fcntl(options.fd, F_DUPFD_CLOEXEC, 0);
     if (terminal.fd >= 0) {
         terminal.output = fdopen(terminal.fd, "w");
@@ -149,7 +143,9 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     use_tioctl(TRUE);
     terminal.screen = newterm(termName, terminal.output, terminal.input);
     if (terminal.screen == nullptr) {
-        *error = "the terminal type in TERM is not known here";
+        std::snprintf(terminal.error, sizeof terminal.error,
+                      "the terminal type '%s' is not known here", termName);
+        *error = terminal.error;
         StopTerminal();
         return false;
     }
@@ -162,7 +158,6 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    set_escdelay(kEscapeDelayMs);
     curs_set(1);
     ChooseColours();
     // curses's one refresh: the terminal's modes, the alternate screen and
@@ -173,6 +168,10 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     TrustClearedTerminalScreen();
     ResetTerminalKeys();
     terminal.tooSmall = false;
+    // What every end gives back, even one in a signal handler.
+    struct termios programModes {};
+    if (haveModes && tcgetattr(terminal.fd, &programModes) == 0)
+        ArmTerminalRestore(terminal.fd, shellModes, programModes);
     return true;
 }
 
@@ -180,7 +179,14 @@ void PresentTerminal() {
     if (terminal.screen == nullptr) return;
     ApplyTerminalResize();
     if (LINES < kScreenRows || COLS < kScreenColumns) {
-        if (!terminal.tooSmall) RenderNotice(kSizeNotice, LINES, COLS);
+        if (!terminal.tooSmall) {
+            char notice[160];
+            std::snprintf(notice, sizeof notice,
+                          "PENWICK needs a terminal of at least %d x %d (this one is %d x %d). "
+                          "Make the window larger, or press Ctrl-\\ to quit.",
+                          kScreenColumns, kScreenRows, COLS, LINES);
+            RenderNotice(notice, LINES, COLS);
+        }
         terminal.tooSmall = true;
         return;
     }
@@ -189,7 +195,10 @@ void PresentTerminal() {
 }
 
 void ApplyTerminalResize() {
-    if (!terminalResizeNoted || terminal.screen == nullptr) return;
+    if (terminal.screen == nullptr) return;
+    // Back from a stop: the resize note that came with it sends everything.
+    ResumeTerminal();
+    if (!terminalResizeNoted) return;
     terminalResizeNoted = 0;
     struct winsize size {};
     if (ioctl(terminal.fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
@@ -203,12 +212,9 @@ void ApplyTerminalResize() {
 }
 
 void StopTerminal(std::string_view farewell) {
+    DisarmTerminalRestore();
     ReleaseTerminal(farewell);
     RestoreTerminalSignals();
-    if (terminal.localeChanged) {
-        std::setlocale(LC_CTYPE, terminal.savedLocale);
-        terminal.localeChanged = false;
-    }
 }
 
 bool StandardOutputIsTerminal() {

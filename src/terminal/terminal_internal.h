@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "terminal/terminal.h"
+#include "terminal/terminal_input.h"
 
 // How StartTerminalOn takes over a terminal.
 struct TerminalOptions {
@@ -20,23 +21,27 @@ struct TerminalOptions {
 
 // The front-end's whole state.
 struct TerminalState {
-    int fd = -1;           // our copy of the terminal, -1 when not started
-    FILE* output;          // curses writes here (fd)
-    FILE* input;           // curses reads here (a second copy of fd)
-    SCREEN* screen;        // the curses screen, nullptr when not started
-    bool unicode;          // glyphs as Unicode; else ACS lines and nearest ASCII
-    bool colour;           // colours drawn; else bold, reverse and blink only
-    int foregroundCount;   // 16: bright colours 8..15; 8: bright as A_BOLD
-    bool tooSmall;         // the size notice shows instead of the grid
-    cc_t eraseChar;        // the termios erase character, or _POSIX_VDISABLE
-    char savedLocale[64];  // LC_CTYPE before start, given back at stop
-    bool localeChanged;    // LC_CTYPE was switched to C.UTF-8
+    int fd = -1;          // our copy of the terminal, -1 when not started
+    FILE* output;         // curses writes here (fd)
+    FILE* input;          // curses reads here (a second copy of fd)
+    SCREEN* screen;       // the curses screen, nullptr when not started
+    bool unicode;         // glyphs as Unicode; else ACS lines and nearest ASCII
+    bool colour;          // colours drawn; else bold, reverse and blink only
+    int foregroundCount;  // 16: bright colours 8..15; 8: bright as A_BOLD
+    bool tooSmall;        // the size notice shows instead of the grid
+    cc_t eraseChar;       // the termios erase character, or _POSIX_VDISABLE
+    char error[160];      // the reason a start was refused
 };
 
 extern TerminalState terminal;
 
 // Takes over the terminal at options.fd (StartTerminal uses /dev/tty).
 bool StartTerminalOn(const TerminalOptions& options, const char** error);
+
+// Start-up (terminal_type.cpp).
+// False, with the reason in *error, for a terminal type that is unknown here
+// or cannot place the cursor or clear the screen. Sends nothing to fd.
+bool TerminalTypeUsable(const char* termName, int fd, const char** error);
 
 // Screen (terminal.cpp).
 void PresentTerminal();
@@ -66,6 +71,8 @@ void RenderBell();
 void RenderStop();
 
 // Keys (terminal_keys.cpp).
+// Empties the key queue and loads the key strings of the current terminal
+// type (after newterm or setupterm).
 void ResetTerminalKeys();
 int TerminalReadCode(int* errorNumber);
 // True when a key is queued or can be taken from the terminal without waiting.
@@ -73,22 +80,31 @@ bool TerminalKeyWaiting();
 void TerminalWait(int milliseconds);
 // Takes what has arrived; the terminal while more keys fit in the queue, else -1.
 int TerminalWatchKeys();
-// Reads what curses has for us, without blocking, into the queue of PC
-// codes; true when something was read.
+// Reads and decodes what the terminal has, without blocking, as far as the
+// queue of PC codes has room; true when any byte was decoded.
 bool TakeTerminalKeys();
-// The PC codes of a curses key by its keyname(); count 0 when unknown.
-struct PcCodes {
-    uint8_t count;
-    uint8_t codes[2];
-};
-PcCodes PcCodesOfKeyName(const char* name);
-// The PC scan code of Alt and a key typed after Esc, or 0 when it has none.
-uint8_t AltScanCode(wint_t key);
 
 // Signals (terminal_signals.cpp).
 extern volatile sig_atomic_t terminalResizeNoted;
+extern volatile sig_atomic_t terminalResumeNoted;  // continued after a stop
 void InstallTerminalSignals();
 void RestoreTerminalSignals();
+// Keeps, for the signal handlers, what giving the terminal back takes: the
+// user's modes and ours, and the current terminal type's strings that leave
+// our screen (attributes, colours, cursor, keypad, alternate screen) and
+// enter it again after a stop.
+void ArmTerminalRestore(int fd, const struct termios& shellModes,
+                        const struct termios& programModes);
+// Adds the front-end's own strings: exitBytes are sent before the type's
+// leave, enterBytes after its enter. Either may be nullptr.
+void AddTerminalRestoreBytes(const char* exitBytes, const char* enterBytes);
+// The terminal is given back the ordinary way from now on.
+void DisarmTerminalRestore();
+// Gives the terminal back with tcsetattr and write alone: safe in a handler.
+void RestoreTerminalModesAndScreen();
+// After a stop: our modes and screen entered again; true when they were,
+// so the whole picture must be sent again.
+bool ResumeTerminal();
 bool ConsoleNotesPending();
 enum class InputWait { kReady, kInterrupted, kTimeout, kHungUp };
 // Blocks until fd has input, a note arrives or timeoutMs pass (-1: no

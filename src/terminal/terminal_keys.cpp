@@ -1,31 +1,26 @@
-// The PC keyboard on a terminal: curses keys and characters turned into PC
-// key codes, kept in a queue so that an extended key reads as 0 and its scan
-// code, and so that keys typed during waits stay in order.
+// The PC keyboard on a terminal: the terminal's bytes, read as they come,
+// through the key decoder into PC key codes, with the key strings of the
+// terminal type from its terminfo entry. Keys typed during waits stay queued
+// in order; none reach the program while the size notice shows.
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/monotonic_clock.h"
 #include "platform/pc_keys.h"
 #include "terminal/terminal_internal.h"
 
+// Last: its capability macros (bell, lines, columns) would rename our fields.
+#include <term.h>
+
 namespace {
 
-constexpr int kQueueCapacity = 128;
-constexpr wint_t kDelete = 127;
-constexpr wint_t kCtrlBackslash = 28;  // the terminal's Ctrl-Break
-constexpr uint8_t kScanCtrlAt = 3;     // Ctrl-@ (NUL) is an extended key on the PC
-
-// PC codes that have arrived but not yet been read, in order.
-struct KeyQueue {
-    uint8_t codes[kQueueCapacity];
-    int head;   // index of the oldest code
-    int count;  // codes waiting
-};
-
-KeyQueue keyQueue;
+// How long the rest of an escape sequence may take to follow its Esc.
+constexpr int kEscapeDelayMs = 25;
+constexpr int kInputCapacity = 1024;
 
 constexpr PcCodes Extended(uint8_t scanCode) {
     return {2, {0, scanCode}};
@@ -34,95 +29,95 @@ constexpr PcCodes Character(uint8_t code) {
     return {1, {code, 0}};
 }
 
-// A terminal key by its curses keyname() and the PC codes it stands for.
-// Modified cursor keys have no fixed curses number, only a name.
+// A key by its terminfo capability and the PC codes it stands for.
+// Backspace is not here: the decoder takes it from the erase character,
+// Delete and Ctrl-H alike.
 struct KeyRow {
-    const char* name;
+    const char* capability;
     PcCodes codes;
 };
 
 constexpr KeyRow kKeyRows[] = {
-    {"KEY_ENTER", Character(kEnter)},
-    {"KEY_BACKSPACE", Character(kBackspace)},
-    {"KEY_F(1)", Extended(59)},
-    {"KEY_F(2)", Extended(60)},
-    {"KEY_F(3)", Extended(61)},
-    {"KEY_F(4)", Extended(62)},
-    {"KEY_F(5)", Extended(63)},
-    {"KEY_F(6)", Extended(64)},
-    {"KEY_F(7)", Extended(65)},
-    {"KEY_F(8)", Extended(66)},
-    {"KEY_F(9)", Extended(67)},
-    {"KEY_F(10)", Extended(68)},
-    {"KEY_F(11)", Extended(133)},
-    {"KEY_F(12)", Extended(134)},
+    {"kent", Character(kEnter)},
+    {"kf1", Extended(59)},
+    {"kf2", Extended(60)},
+    {"kf3", Extended(61)},
+    {"kf4", Extended(62)},
+    {"kf5", Extended(63)},
+    {"kf6", Extended(64)},
+    {"kf7", Extended(65)},
+    {"kf8", Extended(66)},
+    {"kf9", Extended(67)},
+    {"kf10", Extended(68)},
+    {"kf11", Extended(133)},
+    {"kf12", Extended(134)},
     // Shift-F1..F12: the terminal's F13..F24.
-    {"KEY_F(13)", Extended(84)},
-    {"KEY_F(14)", Extended(85)},
-    {"KEY_F(15)", Extended(86)},
-    {"KEY_F(16)", Extended(87)},
-    {"KEY_F(17)", Extended(88)},
-    {"KEY_F(18)", Extended(89)},
-    {"KEY_F(19)", Extended(90)},
-    {"KEY_F(20)", Extended(91)},
-    {"KEY_F(21)", Extended(92)},
-    {"KEY_F(22)", Extended(93)},
-    {"KEY_F(23)", Extended(135)},
-    {"KEY_F(24)", Extended(136)},
+    {"kf13", Extended(84)},
+    {"kf14", Extended(85)},
+    {"kf15", Extended(86)},
+    {"kf16", Extended(87)},
+    {"kf17", Extended(88)},
+    {"kf18", Extended(89)},
+    {"kf19", Extended(90)},
+    {"kf20", Extended(91)},
+    {"kf21", Extended(92)},
+    {"kf22", Extended(93)},
+    {"kf23", Extended(135)},
+    {"kf24", Extended(136)},
     // Ctrl-F1..F12: F25..F36.
-    {"KEY_F(25)", Extended(94)},
-    {"KEY_F(26)", Extended(95)},
-    {"KEY_F(27)", Extended(96)},
-    {"KEY_F(28)", Extended(97)},
-    {"KEY_F(29)", Extended(98)},
-    {"KEY_F(30)", Extended(99)},
-    {"KEY_F(31)", Extended(100)},
-    {"KEY_F(32)", Extended(101)},
-    {"KEY_F(33)", Extended(102)},
-    {"KEY_F(34)", Extended(103)},
-    {"KEY_F(35)", Extended(137)},
-    {"KEY_F(36)", Extended(138)},
+    {"kf25", Extended(94)},
+    {"kf26", Extended(95)},
+    {"kf27", Extended(96)},
+    {"kf28", Extended(97)},
+    {"kf29", Extended(98)},
+    {"kf30", Extended(99)},
+    {"kf31", Extended(100)},
+    {"kf32", Extended(101)},
+    {"kf33", Extended(102)},
+    {"kf34", Extended(103)},
+    {"kf35", Extended(137)},
+    {"kf36", Extended(138)},
     // Alt-F1..F12: F49..F60.
-    {"KEY_F(49)", Extended(104)},
-    {"KEY_F(50)", Extended(105)},
-    {"KEY_F(51)", Extended(106)},
-    {"KEY_F(52)", Extended(107)},
-    {"KEY_F(53)", Extended(108)},
-    {"KEY_F(54)", Extended(109)},
-    {"KEY_F(55)", Extended(110)},
-    {"KEY_F(56)", Extended(111)},
-    {"KEY_F(57)", Extended(112)},
-    {"KEY_F(58)", Extended(113)},
-    {"KEY_F(59)", Extended(139)},
-    {"KEY_F(60)", Extended(140)},
-    {"KEY_HOME", Extended(71)},
-    {"KEY_UP", Extended(72)},
-    {"KEY_PPAGE", Extended(73)},
-    {"KEY_LEFT", Extended(75)},
-    {"KEY_RIGHT", Extended(77)},
-    {"KEY_END", Extended(79)},
-    {"KEY_DOWN", Extended(80)},
-    {"KEY_NPAGE", Extended(81)},
-    {"KEY_IC", Extended(82)},
-    {"KEY_DC", Extended(83)},
+    {"kf49", Extended(104)},
+    {"kf50", Extended(105)},
+    {"kf51", Extended(106)},
+    {"kf52", Extended(107)},
+    {"kf53", Extended(108)},
+    {"kf54", Extended(109)},
+    {"kf55", Extended(110)},
+    {"kf56", Extended(111)},
+    {"kf57", Extended(112)},
+    {"kf58", Extended(113)},
+    {"kf59", Extended(139)},
+    {"kf60", Extended(140)},
+    {"khome", Extended(71)},
+    {"kcuu1", Extended(72)},
+    {"kpp", Extended(73)},
+    {"kcub1", Extended(75)},
+    {"kcuf1", Extended(77)},
+    {"kend", Extended(79)},
+    {"kcud1", Extended(80)},
+    {"knp", Extended(81)},
+    {"kich1", Extended(82)},
+    {"kdch1", Extended(83)},
     // The keypad's corners and centre.
-    {"KEY_A1", Extended(71)},
-    {"KEY_A3", Extended(73)},
-    {"KEY_B2", Extended(76)},
-    {"KEY_C1", Extended(79)},
-    {"KEY_C3", Extended(81)},
+    {"ka1", Extended(71)},
+    {"ka3", Extended(73)},
+    {"kb2", Extended(76)},
+    {"kc1", Extended(79)},
+    {"kc3", Extended(81)},
     // Shift with a cursor key is the cursor key on the PC; Shift-Tab is 15.
-    {"KEY_SHOME", Extended(71)},
-    {"KEY_SR", Extended(72)},
-    {"KEY_SPREVIOUS", Extended(73)},
-    {"KEY_SLEFT", Extended(75)},
-    {"KEY_SRIGHT", Extended(77)},
-    {"KEY_SEND", Extended(79)},
-    {"KEY_SF", Extended(80)},
-    {"KEY_SNEXT", Extended(81)},
-    {"KEY_SIC", Extended(82)},
-    {"KEY_SDC", Extended(83)},
-    {"KEY_BTAB", Extended(15)},
+    {"kHOM", Extended(71)},
+    {"kri", Extended(72)},
+    {"kPRV", Extended(73)},
+    {"kLFT", Extended(75)},
+    {"kRIT", Extended(77)},
+    {"kEND", Extended(79)},
+    {"kind", Extended(80)},
+    {"kNXT", Extended(81)},
+    {"kIC", Extended(82)},
+    {"kDC", Extended(83)},
+    {"kcbt", Extended(15)},
     // Ctrl with a cursor key (modifier 5).
     {"kHOM5", Extended(119)},
     {"kUP5", Extended(141)},
@@ -147,187 +142,135 @@ constexpr KeyRow kKeyRows[] = {
     {"kDC3", Extended(163)},
 };
 
-// PC scan codes of the letter keys a..z, for Alt.
-constexpr uint8_t kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr uint8_t kAltDigitOne = 120;  // Alt-1..Alt-9 are 120..128, Alt-0 129
-constexpr uint8_t kAltZero = 129;
-constexpr uint8_t kAltMinus = 130;
-constexpr uint8_t kAltEquals = 131;
+// Bytes read from the terminal that the decoder has not taken yet: the
+// queue of codes may be full while the program is busy.
+struct TerminalInput {
+    unsigned char bytes[kInputCapacity];
+    int start;             // first byte not yet decoded
+    int end;               // one past the last byte read
+    long long lastByteMs;  // when the decoder last took a byte
+    bool hungUp;           // the terminal is gone: nothing more will come
+};
 
-// Appends codes to the queue; the callers keep room for two.
-void Push(const PcCodes& codes) {
-    for (int i = 0; i < codes.count && keyQueue.count < kQueueCapacity; ++i) {
-        keyQueue.codes[(keyQueue.head + keyQueue.count) % kQueueCapacity] = codes.codes[i];
-        ++keyQueue.count;
+TerminalInput input;
+
+// Reads what the terminal has without blocking, as far as there is room.
+void ReadTerminalBytes() {
+    if (input.start == input.end) input.start = input.end = 0;
+    if (input.end == kInputCapacity && input.start > 0) {
+        std::memmove(input.bytes, input.bytes + input.start, input.end - input.start);
+        input.end -= input.start;
+        input.start = 0;
     }
-}
-
-// Takes the oldest code off the queue.
-uint8_t Pop() {
-    uint8_t code = keyQueue.codes[keyQueue.head];
-    keyQueue.head = (keyQueue.head + 1) % kQueueCapacity;
-    --keyQueue.count;
-    return code;
-}
-
-// True when one more key (at most two codes) fits.
-bool HasRoomForKey() {
-    return keyQueue.count <= kQueueCapacity - 2;
-}
-
-// The next key from curses without waiting; false when there is none.
-bool NextCursesKey(int* kind, wint_t* key) {
-    *kind = wget_wch(stdscr, key);
-    return *kind != ERR;
-}
-
-// The code page 437 byte (128..255) for a typed non-ASCII character, or 0.
-uint8_t Cp437OfCharacter(wint_t character) {
-    for (int code = 128; code < 256; ++code) {
-        if (cp437ToUnicode[code] == static_cast<char32_t>(character))
-            return static_cast<uint8_t>(code);
-    }
-    return 0;
-}
-
-// Drops the rest of a control sequence that curses did not know, so that
-// it types nothing; the sequence ends with a byte from @ to ~.
-void SkipUnknownSequence() {
-    for (int i = 0; i < 32; ++i) {
-        int kind = 0;
-        wint_t key = 0;
-        if (!NextCursesKey(&kind, &key)) return;
-        if (kind == OK && key >= 0x40 && key <= 0x7E) return;
-    }
-}
-
-void TranslateKey(int kind, wint_t key);
-
-// Esc: alone it is 27; at once followed by a letter or digit it is Alt and
-// that key. curses has already waited the escape delay for the rest of a
-// sequence, so what follows is looked at without waiting again.
-void TranslateEscape() {
-    int kind = 0;
-    wint_t next = 0;
-    if (!NextCursesKey(&kind, &next)) {
-        Push(Character(kEscape));
-        return;
-    }
-    if (kind == OK) {
-        if (uint8_t scanCode = AltScanCode(next); scanCode != 0) {
-            Push(Extended(scanCode));
-            return;
+    while (input.end < kInputCapacity && !input.hungUp) {
+        struct pollfd ready {
+            terminal.fd, POLLIN, 0
+        };
+        if (poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+        ssize_t n = read(terminal.fd, input.bytes + input.end, kInputCapacity - input.end);
+        if (n > 0) {
+            input.end += static_cast<int>(n);
+            continue;
         }
-        if (next == '[') {
-            SkipUnknownSequence();
-            return;
-        }
+        if (n < 0 && errno == EINTR) return;
+        input.hungUp = true;  // end of file or an error: the terminal has gone
     }
-    Push(Character(kEscape));
-    TranslateKey(kind, next);
 }
 
-// One key from curses into PC codes on the queue (or a Ctrl-Break note).
-void TranslateKey(int kind, wint_t key) {
-    if (kind == KEY_CODE_YES) {
-        Push(PcCodesOfKeyName(keyname(static_cast<int>(key))));
-        return;
+// Feeds the bytes read to the decoder while its queue has room and no note
+// waits; true when it took any.
+bool DecodeTerminalBytes() {
+    bool took = false;
+    while (input.start < input.end && KeyQueueHasRoom() && !ConsoleNotesPending()) {
+        DecodeKeyByte(input.bytes[input.start++]);
+        took = true;
     }
-    if (key == kCtrlBackslash) {
-        consoleBreakNoted = 1;
-        return;
-    }
-    if (key == kEscape) {
-        TranslateEscape();
-        return;
-    }
-    if (key == kDelete || key == kBackspace ||
-        (terminal.eraseChar != _POSIX_VDISABLE && key == terminal.eraseChar)) {
-        Push(Character(kBackspace));
-        return;
-    }
-    if (key == 0) {
-        Push(Extended(kScanCtrlAt));
-        return;
-    }
-    if (key < 128) {
-        Push(Character(static_cast<uint8_t>(key)));
-        return;
-    }
-    if (uint8_t code = Cp437OfCharacter(key); code != 0) Push(Character(code));
+    if (took) input.lastByteMs = MonotonicMs();
+    return took;
+}
+
+// How long until a begun sequence counts as complete (-1: none is begun).
+int EscapeDelayLeft() {
+    if (!KeyDecoderWaits() || input.start < input.end) return -1;
+    long long left = input.lastByteMs + kEscapeDelayMs - MonotonicMs();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The terminal to watch for input, or -1 when no more bytes can be taken.
+int WatchedTerminal() {
+    bool room = input.end < kInputCapacity || input.start > 0;
+    return room && !input.hungUp ? terminal.fd : -1;
 }
 
 }  // namespace
 
-PcCodes PcCodesOfKeyName(const char* name) {
-    if (name == nullptr) return {};
-    for (const KeyRow& row : kKeyRows) {
-        if (std::strcmp(row.name, name) == 0) return row.codes;
-    }
-    return {};
-}
-
-uint8_t AltScanCode(wint_t key) {
-    if (key >= 'a' && key <= 'z') return kLetterScanCodes[key - 'a'];
-    if (key >= 'A' && key <= 'Z') return kLetterScanCodes[key - 'A'];
-    if (key >= '1' && key <= '9') return static_cast<uint8_t>(kAltDigitOne + (key - '1'));
-    if (key == '0') return kAltZero;
-    if (key == '-') return kAltMinus;
-    if (key == '=') return kAltEquals;
-    return 0;
-}
-
 void ResetTerminalKeys() {
-    keyQueue = KeyQueue{};
+    ResetKeyDecoder();
+    input = TerminalInput{};
+    keyDecoder.eraseChar = terminal.eraseChar != _POSIX_VDISABLE ? terminal.eraseChar : -1;
+    for (const KeyRow& row : kKeyRows) {
+        const char* bytes = tigetstr(row.capability);
+        if (bytes != nullptr && bytes != reinterpret_cast<char*>(-1))
+            AddKeyString(bytes, row.codes);
+    }
 }
 
 bool TakeTerminalKeys() {
     bool took = false;
-    int kind = 0;
-    wint_t key = 0;
-    while (HasRoomForKey() && !ConsoleNotesPending() && NextCursesKey(&kind, &key)) {
-        TranslateKey(kind, key);
-        took = true;
+    for (;;) {
+        if (DecodeTerminalBytes()) took = true;
+        if (input.start < input.end || ConsoleNotesPending()) return took;
+        int before = input.end;
+        ReadTerminalBytes();
+        if (input.end == before) return took;
     }
-    return took;
 }
 
 int TerminalReadCode(int* errorNumber) {
-    bool hungUp = false;
     for (;;) {
         if (ConsoleNotesPending()) return kDeviceInterrupted;
         ApplyTerminalResize();
-        if (keyQueue.count > 0) return Pop();
+        // Keys wait while only the size notice shows: the user cannot see
+        // what they would do.
+        if (!terminal.tooSmall && keyDecoder.count > 0) return TakeKeyCode();
         if (TakeTerminalKeys()) continue;
-        if (hungUp) {
+        int delay = EscapeDelayLeft();
+        if (delay == 0) {
+            EndKeyWait();
+            continue;
+        }
+        if (input.hungUp && input.start == input.end &&
+            (keyDecoder.count == 0 || terminal.tooSmall)) {
             // The terminal is gone and nothing is left to read.
             *errorNumber = kErrorGeneralFailure;
             return kDeviceFailed;
         }
-        hungUp = WaitForTerminalInput(terminal.fd, -1) == InputWait::kHungUp;
+        if (WaitForTerminalInput(WatchedTerminal(), delay) == InputWait::kHungUp)
+            input.hungUp = true;
     }
 }
 
 bool TerminalKeyWaiting() {
-    return keyQueue.count > 0 || TakeTerminalKeys();
+    // While the size notice shows, keys wait for the screen: none is ready.
+    if (terminal.tooSmall) return false;
+    TakeTerminalKeys();
+    return keyDecoder.count > 0;
 }
 
 int TerminalWatchKeys() {
     TakeTerminalKeys();
-    return HasRoomForKey() ? terminal.fd : -1;
+    return WatchedTerminal();
 }
 
 void TerminalWait(int milliseconds) {
     long long deadline = MonotonicMs() + milliseconds;
-    bool watchInput = true;
     // A Ctrl-Break is acted on at the next key read or screen write, after
     // the wait has run its length; a termination signal ends the wait at once.
     bool breakNoted = false;
     for (;;) {
         ApplyTerminalResize();
         // Keys typed now are queued, and a Ctrl-\ among them noted at once.
-        if (watchInput && !breakNoted) TakeTerminalKeys();
+        if (!breakNoted) TakeTerminalKeys();
         if (consoleBreakNoted != 0) {
             breakNoted = true;
             consoleBreakNoted = 0;  // held here, so that it does not cut the wait short
@@ -335,9 +278,17 @@ void TerminalWait(int milliseconds) {
         if (consoleSignalNoted != 0) break;
         long long remaining = deadline - MonotonicMs();
         if (remaining <= 0) break;
-        int fd = (watchInput && !breakNoted && HasRoomForKey()) ? terminal.fd : -1;
-        if (WaitForTerminalInput(fd, static_cast<int>(remaining)) == InputWait::kHungUp)
-            watchInput = false;
+        int timeout = static_cast<int>(remaining);
+        if (!breakNoted) {
+            int delay = EscapeDelayLeft();
+            if (delay == 0) {
+                EndKeyWait();
+                continue;
+            }
+            if (delay > 0 && delay < timeout) timeout = delay;
+        }
+        int fd = breakNoted ? -1 : WatchedTerminal();
+        if (WaitForTerminalInput(fd, timeout) == InputWait::kHungUp) input.hungUp = true;
     }
     if (breakNoted) consoleBreakNoted = 1;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -29,9 +30,11 @@ struct PtyTerminal {
     bool started = false;
     const char* error = nullptr;
 
-    // A terminal of rows x columns of type term, taken over by the front-end.
+    // A terminal of rows x columns of type term, taken over by the front-end
+    // in a UTF-8 locale when unicode, else in the locale as it is.
     PtyTerminal(const char* term, int rows = 25, int columns = 80, bool unicode = true,
                 int erase = -1) {
+        if (unicode) std::setlocale(LC_CTYPE, "C.UTF-8");
         master = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master);
         unlockpt(master);

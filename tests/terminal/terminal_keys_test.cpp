@@ -35,6 +35,15 @@ class TerminalKeys : public ::testing::TestWithParam<const char*> {
         consoleBreakNoted = 0;
         consoleSignalNoted = 0;
     }
+    // The next count codes, however long they take.
+    static std::string ReadCodes(int count) {
+        std::string codes;
+        for (int i = 0; i < count; ++i) {
+            int errorNumber = 0;
+            codes.push_back(static_cast<char>(terminalConsoleDevice.readCode(&errorNumber)));
+        }
+        return codes;
+    }
     // Types bytes and then the terminator; returns the codes read before it.
     static std::string KeyCodes(const PtyTerminal& pty, const std::string& bytes) {
         pty.Type(bytes + static_cast<char>(kTerminator));
@@ -91,8 +100,14 @@ TEST_P(TerminalKeys, EscFollowedAtOnceByALetterOrDigitIsAlt) {
         std::vector<int> expected = Alt(letter).codes;
         std::string codes(expected.begin(), expected.end());
         EXPECT_EQ(KeyCodes(pty, std::string("\x1b") + letter), codes) << "Alt-" << letter;
-        EXPECT_EQ(KeyCodes(pty, std::string("\x1b") + static_cast<char>(letter - 32)), codes)
-            << "Alt-Shift-" << letter;
+        // Esc O and Esc P begin an SS3 and a DCS: as Alt they stand alone.
+        char upper = static_cast<char>(letter - 32);
+        if (upper == 'O' || upper == 'P') {
+            pty.Type(std::string("\x1b") + upper);
+            EXPECT_EQ(ReadCodes(2), codes) << "Alt-Shift-" << letter;
+            continue;
+        }
+        EXPECT_EQ(KeyCodes(pty, std::string("\x1b") + upper), codes) << "Alt-Shift-" << letter;
     }
     EXPECT_EQ(KeyCodes(pty,
                        "\x1b"

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <langinfo.h>
 
+#include <atomic>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "forms/title_help_screens.h"
 #include "platform/cp437.h"
@@ -198,6 +201,14 @@ TEST_P(TerminalScreen, EveryGlyphAndAttributeShowsAsTheModelHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalScreen, ::testing::ValuesIn(kVariants),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
+// True once the thread's state in /proc is sleeping (blocked in a wait).
+bool ThreadIsSleeping(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+}
+
 class TerminalScreenChanges : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -225,16 +236,29 @@ TEST_F(TerminalScreenChanges, SmallTerminalShowsTheNoticeAndComesBackWhole) {
     raise(SIGWINCH);
     PresentScreen();
     pty.Drain();
-    EXPECT_EQ(pty.RowText(1, 60), U"PENWICK needs a terminal of at least 80 x 25.");
-    for (int row = 2; row <= 20; ++row)
+    EXPECT_EQ(pty.RowText(1, 60), U"PENWICK needs a terminal of at least 80 x 25 (this one is 60");
+    EXPECT_EQ(pty.RowText(2, 60), U"x 20). Make the window larger, or press Ctrl-\\ to quit.");
+    for (int row = 3; row <= 20; ++row)
         EXPECT_EQ(pty.RowText(row, 60), U"") << row;
-    // Keys typed meanwhile are kept.
+    // Keys typed meanwhile wait, in order, until the screen is in view:
+    // the read returns only after the terminal has grown.
     pty.Type("ab");
+    std::atomic<bool> grown{false};
+    pid_t reader = gettid();
+    std::thread grower([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);  // the reader takes the SIGWINCH
+        for (int i = 0; i < 100000 && !ThreadIsSleeping(reader); ++i)
+            std::this_thread::yield();
+        grown = true;
+        pty.SetSize(30, 100);
+        kill(getpid(), SIGWINCH);
+    });
     int errorNumber = 0;
     EXPECT_EQ(terminalConsoleDevice.readCode(&errorNumber), 'a');
-
-    pty.SetSize(30, 100);
-    raise(SIGWINCH);
+    EXPECT_TRUE(grown);
+    grower.join();
     EXPECT_EQ(terminalConsoleDevice.readCode(&errorNumber), 'b');
     pty.Drain();
     EXPECT_EQ(std::memcmp(before, console.grid, sizeof before), 0);
@@ -246,6 +270,23 @@ TEST_F(TerminalScreenChanges, SmallTerminalShowsTheNoticeAndComesBackWhole) {
     VTermPos cursor = pty.Cursor();
     EXPECT_EQ(cursor.col + 1, console.cursorColumn);
     EXPECT_EQ(cursor.row + 1, console.cursorRow);
+}
+
+TEST_F(TerminalScreenChanges, CtrlBackslashActsWhileTheNoticeShows) {
+    consoleBreakNoted = 0;
+    PtyTerminal pty("tmux-256color", 24, 80);
+    ASSERT_TRUE(pty.started) << pty.error;
+    PresentScreen();
+    pty.Drain();
+    EXPECT_EQ(pty.RowText(1),
+              U"PENWICK needs a terminal of at least 80 x 25 (this one is 80 x 24). Make the");
+    pty.Type(
+        "\x1b"
+        "x\x1c");  // what was typed before it waits; Ctrl-\\ acts at once
+    int errorNumber = 0;
+    EXPECT_EQ(terminalConsoleDevice.readCode(&errorNumber), kDeviceInterrupted);
+    EXPECT_EQ(consoleBreakNoted, 1);
+    consoleBreakNoted = 0;
 }
 
 TEST_F(TerminalScreenChanges, LargerTerminalShowsTheScreenAtTheTopLeft) {
@@ -373,18 +414,33 @@ TEST(TerminalFallbackGlyphs, LinesUseTheAlternateCharacterSet) {
     alarm(0);
 }
 
-TEST(TerminalLocale, NonUtf8LocaleSwitchesToCUtf8AndBack) {
+// The locale is the user's word on what the terminal takes: one that is not
+// UTF-8 stays as it is, and the screen goes out in ACS lines and ASCII.
+TEST(TerminalLocale, NonUtf8LocaleDrawsWithTheAlternateCharacterSet) {
+    alarm(60);
     const char* saved = std::setlocale(LC_CTYPE, nullptr);
     std::string savedLocale = saved != nullptr ? saved : "C";
     std::setlocale(LC_CTYPE, "C");
     {
-        PtyTerminal pty("tmux-256color");
-        ASSERT_TRUE(pty.started) << pty.error;
-        EXPECT_TRUE(terminal.unicode);
-        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+        // As the program starts it: Unicode allowed where the locale has it.
+        PtyTerminal pty("xterm-256color", 25, 80, false);
+        ASSERT_TRUE(terminal.fd >= 0);
+        StopTerminal();
+        ASSERT_TRUE(StartTerminalOn({pty.slave, "xterm-256color", true}, &pty.error)) << pty.error;
+        EXPECT_FALSE(terminal.unicode);
+        EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+        StartConsole(&terminalConsoleDevice);
+        const unsigned char frame[] = {201, 205, 187, 196, 'A', 130};
+        for (unsigned char c : frame)
+            WriteChar(c);
+        PresentScreen();
+        pty.Drain();
+        EXPECT_EQ(pty.RowText(1), U"\u250c\u2500\u2510\u2500Ae");
+        for (unsigned char b : pty.received)
+            ASSERT_LT(b, 0x80) << "only ASCII goes out";
     }
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
     std::setlocale(LC_CTYPE, savedLocale.c_str());
+    alarm(0);
 }
 
 TEST(TerminalStart, UnknownTerminalTypeIsRefused) {

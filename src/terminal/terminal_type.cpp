@@ -1,0 +1,41 @@
+// What the terminal type offers, asked of its terminfo entry before the
+// screen starts: the program refuses a type it cannot draw on.
+
+#include <cstdio>
+
+#include "terminal/terminal_internal.h"
+
+// Last: its capability macros (bell, lines, columns) would rename our fields.
+#include <term.h>
+
+namespace {
+
+// True when the current terminal type has the string capability.
+bool HasCapability(const char* name) {
+    const char* text = tigetstr(name);
+    return text != nullptr && text != reinterpret_cast<char*>(-1);
+}
+
+}  // namespace
+
+bool TerminalTypeUsable(const char* termName, int fd, const char** error) {
+    TERMINAL* before = cur_term;
+    int status = 0;
+    if (setupterm(termName, fd, &status) != OK) {
+        set_curterm(before);
+        std::snprintf(terminal.error, sizeof terminal.error,
+                      "the terminal type '%s' is not known here", termName);
+        *error = terminal.error;
+        return false;
+    }
+    bool usable = HasCapability("cup") && HasCapability("clear");
+    del_curterm(cur_term);
+    set_curterm(before);
+    if (!usable) {
+        std::snprintf(terminal.error, sizeof terminal.error,
+                      "the terminal type '%s' cannot place the cursor or clear the screen",
+                      termName);
+        *error = terminal.error;
+    }
+    return usable;
+}
