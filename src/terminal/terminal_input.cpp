@@ -95,11 +95,13 @@ const KeyString* KeyOf(const unsigned char* bytes, int length) {
     return nullptr;
 }
 
-// As KeyOf, but a cursor key also counts in its other mode: terminals send
-// Esc O A or Esc [ A for the same key depending on the keypad mode.
+// As KeyOf, but a cursor key (arrows, keypad centre, Home, End) also counts
+// in its other mode: terminals send Esc O A or Esc [ A for the same key
+// depending on the keypad mode.
 const KeyString* KeyOfEitherMode(const unsigned char* bytes, int length) {
     if (const KeyString* key = KeyOf(bytes, length); key != nullptr) return key;
     if (length != 3 || (bytes[1] != '[' && bytes[1] != 'O')) return nullptr;
+    if (std::strchr("ABCDEFH", bytes[2]) == nullptr) return nullptr;
     unsigned char other[3] = {bytes[0], static_cast<unsigned char>(bytes[1] == '[' ? 'O' : '['),
                               bytes[2]};
     return KeyOf(other, 3);

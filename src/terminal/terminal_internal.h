@@ -42,6 +42,9 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error);
 // False, with the reason in *error, for a terminal type that is unknown here
 // or cannot place the cursor or clear the screen. Sends nothing to fd.
 bool TerminalTypeUsable(const char* termName, int fd, const char** error);
+// The current terminal type's string for a capability, or nullptr when it
+// has none.
+const char* TerminfoString(const char* capability);
 
 // Screen (terminal.cpp).
 void PresentTerminal();

@@ -209,8 +209,7 @@ void ResetTerminalKeys() {
     input = TerminalInput{};
     keyDecoder.eraseChar = terminal.eraseChar != _POSIX_VDISABLE ? terminal.eraseChar : -1;
     for (const KeyRow& row : kKeyRows) {
-        const char* bytes = tigetstr(row.capability);
-        if (bytes != nullptr && bytes != reinterpret_cast<char*>(-1))
+        if (const char* bytes = TerminfoString(row.capability); bytes != nullptr)
             AddKeyString(bytes, row.codes);
     }
 }

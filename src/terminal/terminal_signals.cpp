@@ -33,7 +33,7 @@ constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 constexpr int kExitBytesCapacity = 256;
 constexpr int kEnterBytesCapacity = 128;
 // Room for the handlers when the stack itself has run out.
-constexpr size_t kHandlerStackSize = 64 * 1024;
+constexpr size_t kHandlerStackSize = size_t{64} * 1024;
 
 struct SignalState {
     struct sigaction previous[kNotedCount];         // the handlers before ours, given back at stop
@@ -64,7 +64,7 @@ TerminalRestore restore;
 // Appends a terminfo string without its padding ($<5>), which only tputs
 // can honour; false when it does not fit.
 bool AppendCapability(char* bytes, int* length, int capacity, const char* text) {
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return true;
+    if (text == nullptr) return true;
     int at = *length;
     for (const char* p = text; *p != '\0'; ++p) {
         if (p[0] == '$' && p[1] == '<') {
@@ -79,12 +79,6 @@ bool AppendCapability(char* bytes, int* length, int capacity, const char* text) 
     }
     *length = at;
     return true;
-}
-
-// The terminal type's string for a capability, or nullptr.
-const char* Capability(const char* name) {
-    char* text = tigetstr(name);
-    return text == reinterpret_cast<char*>(-1) ? nullptr : text;
 }
 
 // Writes bytes to the terminal with nothing but write (safe in a handler).
@@ -238,18 +232,19 @@ void ArmTerminalRestore(int fd, const struct termios& shellModes,
     restore.enterLength = 0;
     char* exit = restore.exitBytes;
     int* exitLength = &restore.exitLength;
-    const char* leave[] = {Capability("sgr0"), Capability("op"), Capability("cnorm"),
-                           Capability("rmkx")};
+    const char* leave[] = {TerminfoString("sgr0"), TerminfoString("op"), TerminfoString("cnorm"),
+                           TerminfoString("rmkx")};
     for (const char* text : leave)
         AppendCapability(exit, exitLength, kExitBytesCapacity, text);
-    if (const char* rmcup = Capability("rmcup"); rmcup != nullptr) {
+    if (const char* rmcup = TerminfoString("rmcup"); rmcup != nullptr) {
         AppendCapability(exit, exitLength, kExitBytesCapacity, rmcup);
-    } else if (const char* cup = Capability("cup"); cup != nullptr && LINES > 0) {
+    } else if (const char* cup = TerminfoString("cup"); cup != nullptr && LINES > 0) {
         // No screen of its own to leave: the shell goes on below ours.
         AppendCapability(exit, exitLength, kExitBytesCapacity, tparm(cup, LINES - 1, 0));
         AppendCapability(exit, exitLength, kExitBytesCapacity, "\r\n");
     }
-    const char* enter[] = {Capability("smcup"), Capability("smkx"), Capability("cnorm")};
+    const char* enter[] = {TerminfoString("smcup"), TerminfoString("smkx"),
+                           TerminfoString("cnorm")};
     for (const char* text : enter)
         AppendCapability(restore.enterBytes, &restore.enterLength, kEnterBytesCapacity, text);
     restore.armed = 1;

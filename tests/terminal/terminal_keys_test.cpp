@@ -93,6 +93,43 @@ TEST_P(TerminalKeys, CharactersReadAsTheirPcCodes) {
         EXPECT_EQ(KeyCodes(pty, row.bytes), row.codes) << row.name;
 }
 
+// What terminals, pastes and other programs send besides keys: nothing of
+// it types, and nothing after it is lost.
+TEST_P(TerminalKeys, OddInputIsDroppedWholeAndTheKeysAfterItArrive) {
+    PtyTerminal pty(GetParam());
+    ASSERT_TRUE(pty.started) << pty.error;
+    std::string alphabet = "BCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string longCsi = "\x1b[";
+    for (int i = 0; i < 20; ++i)
+        longCsi += "1;";
+    longCsi += "z";
+    std::string longDcs = "\x1bP" + std::string(300, 'q') + "\x1b\\";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string codes;
+    };
+    const Row rows[] = {
+        {"an invalid UTF-8 byte in a burst", "A\xff" + alphabet, "A" + alphabet},
+        {"a Latin-1 paste of three lines", "Caf\xe9 noir\rline two\rl\xe9g\xe8re\r",
+         "Caf noir\rline two\rlgre\r"},
+        {"a character cut short", "\xe2\x95x", "x"},
+        {"a CSI longer than 32 bytes", longCsi, ""},
+        {"an unknown SS3", "\x1bOZ", ""},
+        {"an X10 mouse report", "\x1b[M 00", ""},
+        {"an X10 mouse report past 127", "\x1b[M\xe0\xa1\xb5", ""},
+        {"an SGR mouse report", "\x1b[<0;12;5M", ""},
+        {"an OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\a", ""},
+        {"an OSC ended by ST", "\x1b]0;a title\x1b\\", ""},
+        {"a long DCS", longDcs, ""},
+        {"keys around a sequence", "a\x1b[999;999Hb", "ab"},
+        {"a cursor key in either keypad mode", "\x1b[B\x1bOB",
+         ExtendedCodes(80) + ExtendedCodes(80)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(KeyCodes(pty, row.bytes), row.codes) << row.name;
+}
+
 TEST_P(TerminalKeys, EscFollowedAtOnceByALetterOrDigitIsAlt) {
     PtyTerminal pty(GetParam());
     ASSERT_TRUE(pty.started) << pty.error;
@@ -193,7 +230,7 @@ TEST_P(TerminalKeys, CtrlBackslashIsCtrlBreak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalKeys,
-                         ::testing::Values("tmux-256color", "screen", "xterm-256color"),
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color", "linux"),
                          [](const auto& instance) {
                              std::string name = instance.param;
                              for (char& c : name)

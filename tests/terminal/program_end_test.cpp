@@ -1,0 +1,330 @@
+// The real program's ends on a terminal of its own: penwick on a
+// pseudo-terminal, started as a job-control shell starts it (its own
+// process group, in the foreground), with a parent that reports every
+// change of its state. Every signal that ends it leaves the terminal as it
+// was and the status naming the signal; a stop gives the terminal back and
+// the continue takes it again; a terminal type it cannot draw on is refused
+// before anything reaches the terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "scenario.h"
+
+namespace {
+
+// Reads what is there within timeoutMs; false at the end or the bound.
+bool ReadSome(int fd, std::string* into, int timeoutMs) {
+    struct pollfd ready {
+        fd, POLLIN, 0
+    };
+    if (poll(&ready, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    into->append(buffer, static_cast<size_t>(n));
+    return true;
+}
+
+class ProgramOnPty {
+  public:
+    // Starts penwick with TERM=term on an 80 x 25 terminal.
+    explicit ProgramOnPty(const std::string& term) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        std::string slaveName = ptsname(master);
+        struct winsize size {};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        ioctl(master, TIOCSWINSZ, &size);
+        slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        tcgetattr(slave, &before);
+        int reports[2];
+        int errors[2];
+        if (pipe(reports) != 0 || pipe(errors) != 0) return;
+        std::string printer = folder.File("printout");
+        std::string termSetting = "TERM=" + term;
+        leader = fork();
+        if (leader == 0) {
+            close(reports[0]);
+            close(errors[0]);
+            RunLeader(slaveName.c_str(), reports[1], errors[1], termSetting.c_str(),
+                      printer.c_str());
+        }
+        close(reports[1]);
+        close(errors[1]);
+        statusPipe = reports[0];
+        errorPipe = errors[0];
+        ReadExactly(statusPipe, &pid, sizeof pid);
+    }
+    ~ProgramOnPty() {
+        if (pid > 0 && !ended) kill(pid, SIGKILL);
+        if (leader > 0) waitpid(leader, nullptr, 0);
+        close(statusPipe);
+        close(errorPipe);
+        close(slave);
+        close(master);
+    }
+    ProgramOnPty(const ProgramOnPty&) = delete;
+    ProgramOnPty& operator=(const ProgramOnPty&) = delete;
+
+    // Reads the terminal until text is among what it was sent (bounded).
+    bool WaitForOutput(const std::string& text) {
+        while (received.find(text) == std::string::npos) {
+            if (!ReadSome(master, &received, 10000)) return false;
+        }
+        return true;
+    }
+    // The next change of state the parent saw (wait status), -1 if none.
+    int NextStatus() {
+        int status = -1;
+        if (!ReadExactly(statusPipe, &status, sizeof status)) return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) ended = true;
+        return status;
+    }
+    // Everything the program sent to the terminal, once it has ended: a mark
+    // written after it proves that all before it has been read.
+    void DrainToEnd() {
+        const std::string mark = "\x1bP=penwick-end\x1b\\";
+        if (write(slave, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return;
+        while (received.size() < mark.size() ||
+               received.compare(received.size() - mark.size(), mark.size(), mark) != 0) {
+            if (!ReadSome(master, &received, 10000)) return;
+        }
+        received.erase(received.size() - mark.size());
+    }
+    std::string ErrorOutput() {
+        std::string text;
+        while (ReadSome(errorPipe, &text, 10000)) {  // to its end: the program has gone
+        }
+        return text;
+    }
+    // True when the terminal's modes are those it had before the program.
+    bool ModesAsBefore() const {
+        struct termios now {};
+        tcgetattr(slave, &now);
+        return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+               now.c_lflag == before.c_lflag &&
+               std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+    }
+    bool Raw() const {
+        struct termios now {};
+        tcgetattr(slave, &now);
+        return (now.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+    }
+    // What a terminal would show after all the bytes so far: its rows joined.
+    std::string ScreenText() const {
+        VTerm* vt = vterm_new(25, 80);
+        vterm_set_utf8(vt, 1);
+        VTermScreen* screen = vterm_obtain_screen(vt);
+        vterm_screen_enable_altscreen(screen, 1);
+        vterm_screen_reset(screen, 1);
+        vterm_input_write(vt, received.data(), received.size());
+        std::string text;
+        for (int row = 0; row < 25; ++row) {
+            char line[81 * 4];
+            size_t n =
+                vterm_screen_get_text(screen, line, sizeof line, VTermRect{row, row + 1, 0, 80});
+            text.append(line, n);
+            text += '\n';
+        }
+        vterm_free(vt);
+        return text;
+    }
+
+    TempFolder folder;
+    int master = -1;
+    int slave = -1;
+    struct termios before {};
+    pid_t leader = -1;
+    pid_t pid = -1;
+    int statusPipe = -1;
+    int errorPipe = -1;
+    bool ended = false;
+    std::string received;
+
+  private:
+    static bool ReadExactly(int fd, void* into, size_t size) {
+        auto* bytes = static_cast<char*>(into);
+        size_t done = 0;
+        while (done < size) {
+            struct pollfd ready {
+                fd, POLLIN, 0
+            };
+            if (poll(&ready, 1, 10000) <= 0) return false;
+            ssize_t n = read(fd, bytes + done, size - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The parent: a session of its own on the terminal, penwick in the
+    // foreground, and every wait status reported.
+    [[noreturn]] static void RunLeader(const char* slaveName, int reports, int errors,
+                                       const char* termSetting, const char* printer) {
+        setsid();
+        // A test runner may leave SIGCHLD ignored, which would hide the statuses.
+        signal(SIGCHLD, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        int tty = open(slaveName, O_RDWR);  // the controlling terminal
+        ioctl(tty, TIOCSCTTY, 0);
+        pid_t child = fork();
+        if (child == 0) {
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(tty, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            dup2(tty, 0);
+            dup2(tty, 1);
+            dup2(errors, 2);
+            struct rlimit noCore {};
+            setrlimit(RLIMIT_CORE, &noCore);
+            // As a shell starts a foreground job: whatever the test runner
+            // ignores or blocks is not the program's business.
+            for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+                if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
+                    signal(signalNumber, SIG_DFL);
+            }
+            char lang[] = "LANG=C.UTF-8";
+            char* environment[] = {const_cast<char*>(termSetting), lang, nullptr};
+            const char* arguments[] = {"penwick", "--printer", printer, nullptr};
+            execve(PENWICK_BINARY, const_cast<char* const*>(arguments), environment);
+            _exit(127);
+        }
+        setpgid(child, child);
+        close(errors);
+        if (write(reports, &child, sizeof child) != sizeof child) _exit(1);
+        for (;;) {
+            int status = 0;
+            if (waitpid(child, &status, WUNTRACED | WCONTINUED) < 0) _exit(1);
+            if (write(reports, &status, sizeof status) != sizeof status) _exit(1);
+            if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+        }
+    }
+};
+
+constexpr char kTitle[] = "A Typewriter Program";
+constexpr char kLeaveScreen[] = "\x1b[?1049l";  // xterm's rmcup
+constexpr char kEnterScreen[] = "\x1b[?1049h";  // and smcup
+constexpr char kShowCursor[] = "\x1b[?25h";
+
+// After an end: the user's modes, the alternate screen left, the cursor
+// shown, and nothing of the program on the screen.
+void ExpectTerminalGivenBack(const ProgramOnPty& program) {
+    EXPECT_TRUE(program.ModesAsBefore());
+    size_t left = program.received.rfind(kLeaveScreen);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(left, program.received.rfind(kEnterScreen));
+    EXPECT_NE(program.received.rfind(kShowCursor), std::string::npos);
+    EXPECT_EQ(program.ScreenText().find(kTitle), std::string::npos) << program.ScreenText();
+}
+
+class ProgramEnd : public ::testing::Test {
+  protected:
+    void SetUp() override { alarm(120); }
+    void TearDown() override { alarm(0); }
+};
+
+TEST_F(ProgramEnd, EverySignalThatEndsItGivesTheTerminalBackAndNamesItself) {
+    // SIGPIPE is left out: the program ignores it, and writes see EPIPE.
+    const int kSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                            SIGXFSZ, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT};
+    for (int signalNumber : kSignals) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        ProgramOnPty program("xterm-256color");
+        ASSERT_GT(program.pid, 0);
+        ASSERT_TRUE(program.WaitForOutput(kTitle)) << program.received;
+        ASSERT_TRUE(program.Raw());
+        kill(program.pid, signalNumber);
+        int status = program.NextStatus();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        program.DrainToEnd();
+        ExpectTerminalGivenBack(program);
+    }
+}
+
+TEST_F(ProgramEnd, BreakAndTerminationSignalsKeepTheirExitStatuses) {
+    struct Row {
+        int signalNumber;
+        int status;
+    };
+    const Row rows[] = {{SIGINT, 255}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(strsignal(row.signalNumber));
+        ProgramOnPty program("xterm-256color");
+        ASSERT_TRUE(program.WaitForOutput(kTitle)) << program.received;
+        kill(program.pid, row.signalNumber);
+        int status = program.NextStatus();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), row.status);
+        program.DrainToEnd();
+        ExpectTerminalGivenBack(program);
+    }
+}
+
+TEST_F(ProgramEnd, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+    ProgramOnPty program("xterm-256color");
+    ASSERT_TRUE(program.WaitForOutput(kTitle)) << program.received;
+    kill(program.pid, SIGTSTP);
+    int status = program.NextStatus();
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    ASSERT_TRUE(program.WaitForOutput(kLeaveScreen));
+    EXPECT_TRUE(program.ModesAsBefore());
+
+    program.received.clear();
+    kill(program.pid, SIGCONT);
+    status = program.NextStatus();
+    ASSERT_TRUE(WIFCONTINUED(status)) << status;
+    // The screen comes back whole, in our modes.
+    ASSERT_TRUE(program.WaitForOutput(kEnterScreen)) << program.received;
+    ASSERT_TRUE(program.WaitForOutput(kTitle)) << program.received;
+    EXPECT_TRUE(program.Raw());
+
+    kill(program.pid, SIGTERM);
+    status = program.NextStatus();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    program.DrainToEnd();
+    EXPECT_TRUE(program.ModesAsBefore());
+}
+
+TEST_F(ProgramEnd, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeItStarts) {
+    struct Row {
+        const char* term;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"dumb", "penwick: the terminal type 'dumb' cannot place the cursor or clear the screen"},
+        {"no-such-terminal", "penwick: the terminal type 'no-such-terminal' is not known here"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.term);
+        ProgramOnPty program(row.term);
+        int status = program.NextStatus();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(program.ErrorOutput().find(row.message), std::string::npos);
+        program.DrainToEnd();
+        EXPECT_EQ(program.received, "");  // nothing reached the terminal
+        EXPECT_TRUE(program.ModesAsBefore());
+    }
+}
+
+}  // namespace
