@@ -69,6 +69,29 @@ TEST_F(TerminalSignals, SignalsWakeABlockedKeyReadWithTheirNote) {
     }
 }
 
+TEST_F(TerminalSignals, AnEndingSignalLeftIgnoredStaysIgnored) {
+    struct Row {
+        void (*before)(int);
+        bool ours;
+    };
+    const Row rows[] = {{SIG_DFL, true}, {SIG_IGN, false}};
+    for (const Row& row : rows) {
+        signal(SIGPIPE, row.before);
+        {
+            PtyTerminal pty("tmux-256color");
+            ASSERT_TRUE(pty.started) << pty.error;
+            struct sigaction now {};
+            sigaction(SIGPIPE, nullptr, &now);
+            EXPECT_EQ(now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN, row.ours);
+            EXPECT_EQ(now.sa_handler == SIG_IGN, !row.ours);
+        }
+        struct sigaction after {};
+        sigaction(SIGPIPE, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, row.before);  // given back at stop
+    }
+    signal(SIGPIPE, SIG_DFL);
+}
+
 TEST_F(TerminalSignals, SignalsEndAWaitEarly) {
     PtyTerminal pty("tmux-256color");
     ASSERT_TRUE(pty.started) << pty.error;
