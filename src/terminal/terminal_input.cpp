@@ -79,11 +79,12 @@ void EndSequence() {
     pending = {};
 }
 
-// Keeps one more byte of the sequence (counted even past the capacity).
+// Keeps one more byte of the sequence. Past the capacity only "longer"
+// counts, so the count stops there however long the sequence runs.
 void Hold(unsigned char byte) {
     KeyDecoder& d = keyDecoder;
     if (d.heldLength < kSequenceCapacity) d.held[d.heldLength] = byte;
-    ++d.heldLength;
+    if (d.heldLength <= kSequenceCapacity) ++d.heldLength;
 }
 
 // The key string that is exactly these bytes, or nullptr.

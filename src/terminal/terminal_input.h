@@ -48,7 +48,7 @@ struct KeyDecoder {
 
     Sequence sequence;                      // what is being taken in
     unsigned char held[kSequenceCapacity];  // its first bytes, Esc included
-    int heldLength;                         // bytes of it so far (counting past capacity)
+    int heldLength;                         // bytes of it so far, at most one past capacity
     bool stringEndsAtBell;                  // an OSC body: BEL ends it too
     bool stringEscape;                      // in a string body, Esc seen: \ may end it
     int mouseBytesLeft;                     // raw bytes of a mouse report still to come

@@ -154,27 +154,31 @@ struct TerminalInput {
 
 TerminalInput input;
 
-// Reads what the terminal has without blocking, as far as there is room.
-void ReadTerminalBytes() {
+// Reads what the terminal has without blocking, as far as there is room;
+// returns how many bytes that was.
+int ReadTerminalBytes() {
     if (input.start == input.end) input.start = input.end = 0;
     if (input.end == kInputCapacity && input.start > 0) {
         std::memmove(input.bytes, input.bytes + input.start, input.end - input.start);
         input.end -= input.start;
         input.start = 0;
     }
+    int read = 0;
     while (input.end < kInputCapacity && !input.hungUp) {
         struct pollfd ready {
             terminal.fd, POLLIN, 0
         };
-        if (poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
-        ssize_t n = read(terminal.fd, input.bytes + input.end, kInputCapacity - input.end);
+        if (poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
+        ssize_t n = ::read(terminal.fd, input.bytes + input.end, kInputCapacity - input.end);
         if (n > 0) {
             input.end += static_cast<int>(n);
+            read += static_cast<int>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) return;
+        if (n < 0 && errno == EINTR) break;
         input.hungUp = true;  // end of file or an error: the terminal has gone
     }
+    return read;
 }
 
 // Feeds the bytes read to the decoder while its queue has room and no note
@@ -196,9 +200,9 @@ int EscapeDelayLeft() {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The terminal to watch for input, or -1 when no more bytes can be taken.
+// The terminal to watch for input, or -1 when no more bytes can be kept.
 int WatchedTerminal() {
-    bool room = input.end < kInputCapacity || input.start > 0;
+    bool room = input.end - input.start < kInputCapacity;
     return room && !input.hungUp ? terminal.fd : -1;
 }
 
@@ -216,12 +220,11 @@ void ResetTerminalKeys() {
 
 bool TakeTerminalKeys() {
     bool took = false;
+    // Reading goes on while the queue is full, up to the bytes' own room,
+    // so that the wait below has nothing ready that nobody takes.
     for (;;) {
         if (DecodeTerminalBytes()) took = true;
-        if (input.start < input.end || ConsoleNotesPending()) return took;
-        int before = input.end;
-        ReadTerminalBytes();
-        if (input.end == before) return took;
+        if (ConsoleNotesPending() || ReadTerminalBytes() == 0) return took;
     }
 }
 

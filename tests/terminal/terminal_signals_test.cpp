@@ -129,16 +129,25 @@ TEST_F(TerminalSignals, KeysTypedDuringAWaitStayQueuedInOrder) {
     // More than the queue holds, with extended keys among them.
     std::string typed;
     std::string expected;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 700; ++i) {
         typed += static_cast<char>('a' + i % 26);
         typed += tigetstr("kf1");
         expected += static_cast<char>('a' + i % 26);
         expected += std::string("\0;", 2);
     }
+    ASSERT_GT(expected.size(), static_cast<size_t>(kKeyQueueCapacity));
     pty.Type(typed);
     terminalConsoleDevice.wait(0);  // takes what was typed, as a longer wait would
     pty.Type("\r");
-    EXPECT_EQ(ReadCodesUntil(13), expected);
+    std::string codes;
+    for (size_t i = 0; i <= expected.size(); ++i) {
+        int errorNumber = 0;
+        int code = terminalConsoleDevice.readCode(&errorNumber);
+        if (code == 13 || code < 0) break;
+        codes.push_back(static_cast<char>(code));
+    }
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(keyDecoder.lostCodes, 0);
 }
 
 }  // namespace
