@@ -162,7 +162,7 @@ std::string StringBody(Reader& in) {
 // One known piece: its bytes go in, and the codes it must give are added
 // to expected.
 void FeedPiece(Reader& in, bool utf8, std::string* expected) {
-    uint8_t kind = in.Next() % 15;
+    uint8_t kind = in.Next() % 16;
     uint8_t value = in.Next();
     switch (kind) {
         case 0: {  // a printable character
@@ -260,6 +260,21 @@ void FeedPiece(Reader& in, bool utf8, std::string* expected) {
         case 13:
             Pause();
             break;
+        case 14: {  // a CSI or SS3 cut short by a control key, which still arrives
+            bool csi = (value & 1) != 0;
+            std::string parameters = Parameters(in);
+            uint8_t c = static_cast<uint8_t>(1 + in.Next() % 26);
+            if (c == 8) c = 9;  // no erase key here: 8 would read as itself anyway
+            std::string bytes = (csi ? "\x1b[" : "\x1bO") + parameters + static_cast<char>(c);
+            if (TouchesKeyString(bytes)) break;
+            Feed(bytes);
+            if (parameters.empty()) {
+                // Esc [ is Esc and [; Esc O is Alt-O.
+                *expected += csi ? std::string("\x1b[") : std::string("\0\x18", 2);
+            }
+            *expected += static_cast<char>(c);
+            break;
+        }
         default:  // Ctrl-\: noted, no code
             Feed("\x1c");
             if (consoleBreakNoted != 1) std::abort();
