@@ -232,8 +232,8 @@ void ArmTerminalRestore(int fd, const struct termios& shellModes,
     restore.enterLength = 0;
     char* exit = restore.exitBytes;
     int* exitLength = &restore.exitLength;
-    const char* leave[] = {TerminfoString("sgr0"), TerminfoString("op"), TerminfoString("cnorm"),
-                           TerminfoString("rmkx")};
+    const char* leave[] = {TerminfoString("sgr0"), TerminfoString("rmacs"), TerminfoString("op"),
+                           TerminfoString("cnorm"), TerminfoString("rmkx")};
     for (const char* text : leave)
         AppendCapability(exit, exitLength, kExitBytesCapacity, text);
     if (const char* rmcup = TerminfoString("rmcup"); rmcup != nullptr) {
