@@ -73,6 +73,8 @@ int RunOnTerminal() {
         StopTerminal();
         throw;
     }
+    // After an early end the keys typed ahead meant the form, not the shell.
+    if (status != 0) DropTypedAhead();
     // The program's screen is gone once the terminal is restored, so what
     // it said last is said again in the shell.
     StopTerminal(programEndMessage.View());

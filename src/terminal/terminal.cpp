@@ -217,6 +217,10 @@ void StopTerminal(std::string_view farewell) {
     RestoreTerminalSignals();
 }
 
+void DropTypedAhead() {
+    if (terminal.fd >= 0) tcflush(terminal.fd, TCIFLUSH);
+}
+
 bool StandardOutputIsTerminal() {
     // The terminal we draw on is the controlling one: it names our session.
     return isatty(STDOUT_FILENO) != 0 && tcgetsid(STDOUT_FILENO) == getsid(0);

@@ -15,5 +15,9 @@ bool StartTerminal(const char** error);
 // shows farewell there as a line of its own, so that it stays readable in the
 // shell. Safe to call more than once.
 void StopTerminal(std::string_view farewell = {});
+// Drops what was typed and not yet read, so that keys typed ahead of an
+// early end (a failure, Ctrl-Break, a signal) never reach the shell after
+// the program as commands.
+void DropTypedAhead();
 // True when standard output is the terminal the console draws on.
 bool StandardOutputIsTerminal();

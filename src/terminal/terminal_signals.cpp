@@ -136,6 +136,8 @@ void NoteSignal(int signalNumber) {
 // once from the faulting instruction, then with the default action too.
 void EndOnSignal(int signalNumber) {
     RestoreTerminalModesAndScreen();
+    // Keys typed ahead of this end must not run as the shell's commands.
+    if (restore.armed != 0) tcflush(restore.fd, TCIFLUSH);
     SetAction(signalNumber, SIG_DFL, 0);
     Unblock(signalNumber);
     raise(signalNumber);

@@ -314,13 +314,14 @@ TEST(PrinterSocket, APrinterThatClosesAfterEachLineLosesNoLineInSilence) {
         ASSERT_LE(printed.size(), copied.size());
         EXPECT_TRUE(std::equal(printed.begin(), printed.end(), copied.begin()))
             << printer.Received();
-        if (printed.size() < copied.size()) {
-            EXPECT_EQ(status, 160) << "a line was lost in silence";
+        if (status == 0) {
+            // Every line, and the copy's last is the Esc's empty one, unprinted.
+            EXPECT_EQ(printed.size(), 30u) << "a line was lost in silence";
+            EXPECT_EQ(copied.size(), 31u);
+        } else {
+            EXPECT_EQ(status, 160);
             EXPECT_NE(ScreenText().find("Runtime error 160 at 0002:00"), std::string::npos)
                 << ScreenText();
-        } else {
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(copied.size(), 31u);  // and the Esc's empty line
         }
     }
 }

@@ -514,6 +514,31 @@ TEST_P(TmuxEndToEnd, APrinterThatStopsReadingBlocksOnlyUntilBreakOrASignal) {
     }
 }
 
+// Keys typed ahead of an early end are dropped with it: a pasted form line
+// must never reach the shell after the program as a command.
+TEST_P(TmuxEndToEnd, KeysTypedAheadOfAnEarlyEndNeverReachTheShell) {
+    LoopbackPrinter printer;
+    printer.ReadNothing();
+    TmuxPane pane(GetParam(), "--printer " + printer.Target());
+    ASSERT_TRUE(pane.started);
+    ReachTheForm(pane);
+    // More than the program takes while blocked, so the rest waits in the
+    // terminal; the last line is what a shell would run.
+    std::string paste;
+    for (int n = 1; n <= 60; ++n)
+        paste += ": " + std::string(60, 'x') + "\r";
+    paste += "echo LEAKED-$((6*7))\r";
+    pane.Text(paste);
+    pid_t pid = pane.ProgramPid();
+    bool blocked = false;
+    for (int tries = 0; tries < 100 && !blocked; ++tries)
+        blocked = WaitUntilPollingOn(pid, "socket:", 100) && printer.Unread() > 0;
+    ASSERT_TRUE(blocked) << pane.Screen();
+    kill(pid, SIGTERM);
+    pane.ExpectEndWith(143);
+    EXPECT_EQ(pane.Screen().find("LEAKED-42"), std::string::npos) << pane.Screen();
+}
+
 // A scheduler that stops answering (SIGSTOP) while a line is sent: the
 // program waits for it, and Ctrl-Break and SIGTERM end the wait.
 TEST_P(TmuxEndToEnd, AFrozenSchedulerIsWaitedForOnlyUntilBreakOrASignal) {
