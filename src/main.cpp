@@ -1,6 +1,8 @@
 // penwick: a typewriter for pre-printed forms on a terminal and a printer.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +55,20 @@ int RunCalibrationPage(const PrinterSetting& printer) {
     return status;
 }
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// nothing opened later (the printer, a copy file) takes one of their
+// numbers and receives what is meant for standard output or error. False
+// when even that fails.
+bool FillClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is fd itself, the lower ones being open.
+        int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened != fd) return false;
+    }
+    return true;
+}
+
 // Runs the forms on the controlling terminal and gives it back; returns the
 // exit status.
 int RunOnTerminal() {
@@ -93,6 +109,8 @@ int RunOnTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else is opened.
+    if (!FillClosedStandardDescriptors()) return kExitNoTerminal;
     Options options;
     if (int status = ParseOptions(argc, argv, &options); status >= 0) return status;
     PrinterSetting printer{};

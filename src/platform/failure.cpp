@@ -1,7 +1,9 @@
 // The failure rule and the program's other ends.
 #include "platform/failure.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -25,18 +27,45 @@ void AppendDigits(Text<64>& text, unsigned value, unsigned base, int width) {
     text.Append(std::string_view(digits, static_cast<size_t>(width)));
 }
 
+// The path that opening `path` ends at: a symbolic link in the last place
+// is followed (relative links from the link's own folder), up to the
+// kernel's own limit of links. NUL-terminated in out.
+void FollowFinalLinks(int directoryFd, const char* path, char* out, size_t capacity) {
+    size_t length = std::strlen(path);
+    if (length >= capacity) length = capacity - 1;
+    std::memcpy(out, path, length);
+    out[length] = '\0';
+    for (int links = 0; links < 40; ++links) {
+        struct stat info {};
+        if (fstatat(directoryFd, out, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode))
+            return;
+        char target[4096];
+        ssize_t got = readlinkat(directoryFd, out, target, sizeof target - 1);
+        if (got <= 0) return;
+        target[got] = '\0';
+        // A relative link is read from the folder that holds it.
+        const char* slash = std::strrchr(out, '/');
+        size_t keep =
+            (target[0] == '/' || slash == nullptr) ? 0 : static_cast<size_t>(slash - out) + 1;
+        size_t targetLength = static_cast<size_t>(got);
+        if (keep + targetLength >= capacity) return;
+        std::memcpy(out + keep, target, targetLength + 1);
+    }
+}
+
 // True when the directory that would hold path exists.
-bool ParentDirectoryExists(const char* path) {
-    const char* slash = std::strrchr(path, '/');
+bool ParentDirectoryExists(int directoryFd, const char* path) {
+    char resolved[4096];
+    FollowFinalLinks(directoryFd, path, resolved, sizeof resolved);
+    const char* slash = std::strrchr(resolved, '/');
     if (slash == nullptr) return true;
     char parent[4096];
-    size_t length = static_cast<size_t>(slash - path);
+    size_t length = static_cast<size_t>(slash - resolved);
     if (length == 0) return true;  // the root
-    if (length >= sizeof parent) return false;
-    std::memcpy(parent, path, length);
+    std::memcpy(parent, resolved, length);
     parent[length] = '\0';
     struct stat info {};
-    return stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
+    return fstatat(directoryFd, parent, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -135,10 +164,15 @@ const char* SystemErrorWords(int err) {
 }
 
 int ErrorNumberForOpen(int err, const char* path) {
+    return ErrorNumberForOpenAt(err, AT_FDCWD, path);
+}
+
+int ErrorNumberForOpenAt(int err, int directoryFd, const char* path) {
     switch (err) {
         case ENOENT:
-            return (path != nullptr && !ParentDirectoryExists(path)) ? kErrorPathNotFound
-                                                                     : kErrorFileNotFound;
+            return (path != nullptr && !ParentDirectoryExists(directoryFd, path))
+                       ? kErrorPathNotFound
+                       : kErrorFileNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:

@@ -73,7 +73,11 @@ const char* SystemErrorWords(int err);
 
 // How an errno from opening, creating or closing a file maps to a run-time
 // error number. path, when given, tells a missing file from a missing directory.
+// A symbolic link is followed to where it points, so a link into a missing
+// folder is a missing path too.
 int ErrorNumberForOpen(int err, const char* path);
+// The same for a path relative to the folder open at directoryFd (or AT_FDCWD).
+int ErrorNumberForOpenAt(int err, int directoryFd, const char* path);
 
 // Formats the failure message, e.g. "Runtime error 002 at 0003:0141.".
 Text<64> FailureMessage(int errorNumber, FailureSite site);

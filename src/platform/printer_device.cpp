@@ -220,6 +220,8 @@ int DeviceWriteErrorNumber(int err, uint8_t statusAfter) {
             if ((statusAfter & kStatusOutOfPaper) != 0) return kErrorOutOfPaper;
             if ((statusAfter & kStatusSelected) == 0) return kErrorNotReady;
             return kErrorWriteFault;
+        case EPIPE:  // a FIFO whose reader went away: the line is broken off
+            return kErrorWriteFault;
         case EAGAIN:
         case ETIMEDOUT:
         case ENODEV:

@@ -207,8 +207,10 @@ TEST_F(ProgramDriver, APathThatCannotBeCreatedEndsRightAfterEnter) {
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
+    ASSERT_EQ(symlink("gone/copy.txt", folder.File("dangling").c_str()), 0);
     const CreateFailure cases[] = {
         {"missing directory", "missing/copy.txt", 3},
+        {"a dangling link into a missing directory", "dangling", 3},
         {"a file where a directory should be", "plain/copy.txt", 3},
         {"a directory", "dir", 5},
     };

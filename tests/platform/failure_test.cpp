@@ -26,6 +26,13 @@ TEST(Failure, TheMessageHasThreeDecimalDigitsAndUpperCaseHex) {
 
 TEST(Failure, SystemErrorsOfOpeningAndClosingMapToRunTimeErrors) {
     TempFolder folder;
+    // Dangling links: into a missing folder (a missing path), and to a
+    // missing file in a folder that exists (a missing file), relative and
+    // absolute, and one link through another.
+    ASSERT_EQ(symlink("no-such-dir/copy.txt", folder.File("into-missing").c_str()), 0);
+    ASSERT_EQ(symlink(folder.File("gone/copy.txt").c_str(), folder.File("absolute").c_str()), 0);
+    ASSERT_EQ(symlink("into-missing", folder.File("chained").c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", folder.File("to-missing-file").c_str()), 0);
     const struct {
         int err;
         std::string path;
@@ -33,6 +40,10 @@ TEST(Failure, SystemErrorsOfOpeningAndClosingMapToRunTimeErrors) {
     } cases[] = {
         {ENOENT, folder.File("missing.txt"), 2},
         {ENOENT, folder.File("no-such-dir/missing.txt"), 3},
+        {ENOENT, folder.File("into-missing"), 3},
+        {ENOENT, folder.File("absolute"), 3},
+        {ENOENT, folder.File("chained"), 3},
+        {ENOENT, folder.File("to-missing-file"), 2},
         {ENOTDIR, "", 3},
         {ENAMETOOLONG, "", 3},
         {EMFILE, "", 4},

@@ -97,8 +97,8 @@ TEST(PrinterDevice, AFifoGetsTheFormAndAFifoWithoutReaderIsNotReady) {
     ConfigurePrinter(SettingFor(fifo));
     std::vector<int> keys = FormWithoutCopy() + Keys({"LOST", kKeyEnter, kKeyEsc, 'N'});
     int status = RunScriptedWithPauses(keys, {{1, [&] { close(reader); }}});
-    EXPECT_EQ(status, 162);
-    EXPECT_NE(ScreenText().find("Runtime error 162 at 0002:0020."), std::string::npos);
+    EXPECT_EQ(status, 160);
+    EXPECT_NE(ScreenText().find("Runtime error 160 at 0002:0020."), std::string::npos);
 }
 
 TEST(PrinterDevice, AMissingDeviceWaitsAtThePromptAndNeverBecomesAPlainFile) {

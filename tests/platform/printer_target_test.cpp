@@ -182,8 +182,10 @@ TEST(PrinterStatusTranslation, DeviceWriteErrors) {
         {ENOSPC, 0x90, 159}, {EIO, 0xB0, 159},  // paper out
         {EIO, 0x80, 152},                       // off line
         {EIO, 0x98, 160},    {EIO, 0x90, 160},  // a plain write fault
-        {EAGAIN, 0x90, 152}, {ETIMEDOUT, 0x90, 152}, {ENODEV, 0x90, 152}, {ENXIO, 0x90, 152},
-        {EBUSY, 0x90, 152},  {EPIPE, 0x90, 162},     {EFAULT, 0x90, 162}, {EINVAL, 0x90, 162},
+        {EAGAIN, 0x90, 152}, {ETIMEDOUT, 0x90, 152}, {ENODEV, 0x90, 152},
+        {ENXIO, 0x90, 152},  {EBUSY, 0x90, 152},     {EFAULT, 0x90, 162},
+        {EINVAL, 0x90, 162}, {EPIPE, 0x90, 160},  // a FIFO whose reader went away, like a broken
+                                                  // connection
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DeviceWriteErrorNumber(c.err, c.statusAfter), c.number)
