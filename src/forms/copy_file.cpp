@@ -1,6 +1,7 @@
 #include "forms/copy_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "platform/file_folder.h"
 #include "platform/write_all.h"
 
 StandardOutput standardOutput = {1, false};
@@ -37,14 +39,29 @@ bool PathInLocale(const Text<255>& typed, char* out, size_t capacity) {
 // Says why the copy file at path cannot be created: for a missing folder,
 // which one.
 void ExplainCreateFailure(const char* path, int err) {
-    if (ErrorNumberForOpen(err, path) == kErrorPathNotFound && err == ENOENT) {
+    if (ErrorNumberForOpenAt(err, fileFolder.fd, path) == kErrorPathNotFound && err == ENOENT) {
         const char* slash = std::strrchr(path, '/');
         int folderLength = slash != nullptr ? static_cast<int>(slash - path) : 0;
+        struct stat info {};
+        if (fstatat(fileFolder.fd, path, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode)) {
+            ExplainFailure(
+                "cannot create the copy file \"%s\": it is a link into a folder that "
+                "does not exist",
+                path);
+            return;
+        }
         ExplainFailure("cannot create the copy file \"%s\": the folder \"%.*s\" does not exist",
                        path, folderLength, path);
         return;
     }
     ExplainFailure("cannot create the copy file \"%s\": %s", path, SystemErrorWords(err));
+}
+
+// True when path names a FIFO.
+bool IsFifo(const char* path) {
+    struct stat info {};
+    return fstatat(fileFolder.fd, path, &info, 0) == 0 && S_ISFIFO(info.st_mode);
 }
 
 }  // namespace
@@ -61,12 +78,21 @@ void CreateCopyFile() {
             "locale's encoding cannot hold");
         FailOperation(kErrorPathNotFound, kSiteCopyCreate);
     }
+    // O_NONBLOCK: neither the open of a FIFO nor a write to it may block
+    // where Ctrl-Break and the signals cannot end the wait.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     PresentScreen();  // an open may block (a network file system)
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = OpenInFileFolder(path, kFlags, 0666);
+    // A FIFO without a reader has nothing to poll: it is tried again until
+    // a reader comes, as a blocking open would wait for one.
+    while (fd < 0 && errno == ENXIO && IsFifo(path)) {
+        WaitForRoom(-1, RoomWait::kRetryOnClock);
+        fd = OpenInFileFolder(path, kFlags, 0666);
+    }
     if (fd < 0) {
         int err = errno;
         ExplainCreateFailure(path, err);
-        FailOperation(ErrorNumberForOpen(err, path), kSiteCopyCreate);
+        FailOperation(ErrorNumberForOpenAt(err, fileFolder.fd, path), kSiteCopyCreate);
     }
     file.fd = fd;
 }
@@ -83,9 +109,11 @@ void WriteCopyLine(const Text<255>& line) {
         record[i] = line[i];
     record[line.Length()] = 13;
     record[line.Length() + 1] = 10;
+    // Standard output is shared with the shell: it stays blocking.
     int fd = file.toStandardOutput ? standardOutput.fd : file.fd;
     PresentScreen();  // a write may block (a pipe that is not read)
-    if (int err = WriteAll(fd, record, line.Length() + 2); err != 0) {
+    RoomWait how = file.toStandardOutput ? RoomWait::kPollBlocking : RoomWait::kPollNonBlocking;
+    if (int err = WriteAllWaiting(fd, record, line.Length() + 2, how); err != 0) {
         if (file.toStandardOutput) {
             ExplainFailure("cannot write the copy to standard output: %s", SystemErrorWords(err));
         } else {

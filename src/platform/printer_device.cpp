@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -44,12 +46,13 @@ void CloseDevice() {
 int OpenDevice(const char* path) {
     CloseDevice();
     // O_NONBLOCK keeps the open itself from waiting (a FIFO without a reader
-    // fails with ENXIO); the writes block as usual.
+    // fails with ENXIO), and keeps every write from blocking where neither
+    // Ctrl-Break nor a signal could end it: a device that takes no more is
+    // waited for in WaitForRoom.
     int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
-    int flags = fcntl(fd, F_GETFL);
     struct stat info {};
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 || fstat(fd, &info) < 0) {
+    if (fstat(fd, &info) < 0) {
         int err = errno;
         close(fd);
         return err;
@@ -93,11 +96,22 @@ uint8_t DeviceStatus() {
     return status;
 }
 
-// Hands every byte to the open device; returns 0 or the error number.
+// Hands every byte to the open device, waiting while it takes none;
+// returns 0 or the error number.
 int WriteDevice(const unsigned char* bytes, int count) {
+    // The parallel-port driver has no poll: it would always read ready.
+    RoomWait how =
+        device.kind == DeviceKind::kParallel ? RoomWait::kRetryOnClock : RoomWait::kPollNonBlocking;
     while (count > 0) {
         ssize_t written = write(device.fd, bytes, static_cast<size_t>(count));
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EINTR) {
+            ActOnConsoleNotes();
+            continue;
+        }
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitForRoom(device.fd, how);
+            continue;
+        }
         if (written <= 0) {
             // A device that takes nothing without an error is as good as one
             // that reports an I/O error.

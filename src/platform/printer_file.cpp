@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/file_folder.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 #include "platform/write_all.h"
@@ -15,15 +16,18 @@ namespace {
 int printerFd = -1;
 
 int OpenFile(const char* target) {
-    int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return ErrorNumberForOpen(errno, target);
+    int fd = OpenInFileFolder(
+        target, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return ErrorNumberForOpenAt(errno, fileFolder.fd, target);
     printerFd = fd;
     return 0;
 }
 
 int WriteFile(const unsigned char* bytes, int count) {
     // A disk that takes fewer bytes than asked is full, whatever errno says.
-    return WriteAll(printerFd, bytes, count) == 0 ? 0 : kErrorDiskWrite;
+    return WriteAllWaiting(printerFd, bytes, count, RoomWait::kPollNonBlocking) == 0
+               ? 0
+               : kErrorDiskWrite;
 }
 
 uint8_t FileStatus() {
