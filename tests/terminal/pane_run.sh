@@ -7,9 +7,14 @@ folder=$1
 shift
 stty -g >"$folder/modes-before"
 echo "shell before penwick"
-# exec keeps the process id, so the test can signal penwick itself.
+# exec keeps the process id, so the test can signal penwick itself. The
+# shell outlives a terminal that goes away (penwick sets its own handler),
+# so the status is kept even then.
+trap '' HUP
 sh -c 'echo $$ >"$0/pid"; exec "$@"' "$folder" "$@"
 status=$?
+echo "$status" >"$folder/status"
+trap - HUP
 stty -g >"$folder/modes-after"
 echo "penwick ended with status $status"
 PS1='$ ' sh -i
