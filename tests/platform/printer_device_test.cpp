@@ -11,8 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <string>
+#include <pthread.h>
 
+#include <string>
+#include <thread>
+
+#include "blocked_wait.h"
+#include "forms/form_state.h"
+#include "platform/console.h"
+#include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/printer_backends.h"
 #include "printer_loopback.h"
@@ -126,6 +133,71 @@ TEST(PrinterDevice, AMissingDeviceWaitsAtThePromptAndNeverBecomesAPlainFile) {
     EXPECT_EQ(status, 0);
     EXPECT_NE(promptRow.find("PRINTER NOT ON"), std::string::npos);
     EXPECT_EQ(printer.Read(5), "PAY\r\n");
+}
+
+// What the terminal's handlers do: note, nothing else.
+void NoteForTest(int signalNumber) {
+    if (signalNumber == SIGINT) {
+        consoleBreakNoted = 1;
+    } else {
+        consoleSignalNoted = signalNumber;
+    }
+}
+
+TEST(PrinterDevice, AFifoThatIsNeverReadWaitsInPollUntilCtrlBreakOrASignal) {
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = NoteForTest;  // no SA_RESTART, as the terminal installs it
+    struct sigaction previous[3];
+    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i)
+        sigaction(signals[i], &action, &previous[i]);
+    const struct {
+        int signalNumber;
+        int status;
+    } cases[] = {{SIGINT, kExitBreak}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signalNumber);
+        TempFolder folder;
+        std::string fifo = folder.File("lp0");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        std::string copy = folder.File("copy.txt");
+        ResetScenario();
+        ConfigurePrinter(SettingFor(fifo));
+        std::vector<int> keys = Keys(
+            {'Y', copy.c_str(), kKeyEnter, "DONE", kKeyEnter, "STUCK", kKeyEnter, kKeyEsc, 'N'});
+        pid_t self = CurrentThreadId();
+        pthread_t thread = pthread_self();
+        std::thread sender;
+        // Once DONE is through, the FIFO is filled to the brim; the signal
+        // comes once the program waits in poll on it.
+        size_t beforeStuck = keys.size() - 8;
+        int status = RunScriptedWithPauses(keys, {{beforeStuck, [&] {
+                                                       int writer = open(fifo.c_str(),
+                                                                         O_WRONLY | O_NONBLOCK);
+                                                       char block[512] = {};
+                                                       while (write(writer, block, 1) > 0) {
+                                                       }
+                                                       close(writer);
+                                                       sender = std::thread([=] {
+                                                           if (WaitUntilPollingOn(self, fifo, 5000))
+                                                               pthread_kill(thread, c.signalNumber);
+                                                       });
+                                                   }}});
+        sender.join();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(FileText(copy), "DONE\r\n") << "every finished line, and only those";
+        if (c.status == kExitBreak) {
+            EXPECT_EQ(programEndMessage.View(), "^C");
+        }
+        close(reader);
+    }
+    for (int i = 0; i < 3; ++i)
+        sigaction(signals[i], &previous[i], nullptr);
+    consoleBreakNoted = 0;
+    consoleSignalNoted = 0;
 }
 
 TEST(PrinterDevice, TheDefaultDeviceIsLookedForAtEveryStatusQuery) {
