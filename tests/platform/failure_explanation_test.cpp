@@ -3,6 +3,7 @@
 // as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -16,6 +17,8 @@ namespace {
 TEST(FailureExplanation, EachCauseIsSaidInWords) {
     TempFolder folder;
     ASSERT_EQ(mkdir(folder.File("taken").c_str(), 0700), 0);
+    const std::string dangling = folder.File("dangling");
+    ASSERT_EQ(symlink("gone/june.txt", dangling.c_str()), 0);
     struct Case {
         const char* name;
         std::string printer;
@@ -29,6 +32,10 @@ TEST(FailureExplanation, EachCauseIsSaidInWords) {
          Keys({'Y', missing.c_str(), kKeyEnter}), 3,
          "cannot create the copy file \"" + missing + "\": the folder \"" + folder.File("forms") +
              "\" does not exist"},
+        {"a copy file that is a link into a missing folder", folder.File("printout.txt"),
+         Keys({'Y', dangling.c_str(), kKeyEnter}), 3,
+         "cannot create the copy file \"" + dangling +
+             "\": it is a link into a folder that does not exist"},
         {"a copy file that is a folder", folder.File("printout.txt"),
          Keys({'Y', folder.File("taken").c_str(), kKeyEnter}), 5,
          "cannot create the copy file \"" + folder.File("taken") + "\": it is a folder"},
