@@ -69,8 +69,14 @@ DescriptorWait WaitForDescriptor(int fd, short events, int timeoutMs) {
             result = DescriptorWait::kReady;
             break;
         }
-        // Keys, taken at the top; a keyboard that has gone is left alone.
-        if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) watchKeys = false;
+        // Keys, taken at the top. A keyboard that has gone is a terminal
+        // that went away: the program ends as at its hang-up signal, which
+        // does not reach us when a shell between us and the terminal keeps
+        // it (the process would stay, orphaned, holding printer and files).
+        if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            watchKeys = false;
+            if (consoleSignalNoted == 0) consoleSignalNoted = SIGHUP;
+        }
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return result;
