@@ -8,9 +8,10 @@ shift
 stty -g >"$folder/modes-before"
 echo "shell before penwick"
 # exec keeps the process id, so the test can signal penwick itself. The
-# shell outlives a terminal that goes away (penwick sets its own handler),
-# so the status is kept even then.
-trap '' HUP
+# shell outlives a terminal that goes away, so the status is kept even
+# then: it catches the hang-up (caught, not ignored, so penwick starts
+# with the default and is not kept from ending by it).
+trap ':' HUP
 sh -c 'echo $$ >"$0/pid"; exec "$@"' "$folder" "$@"
 status=$?
 echo "$status" >"$folder/status"
