@@ -52,6 +52,8 @@ struct Capabilities {
     const char* cub1;
     const char* cud1;
     const char* cuu1;
+    const char* cud;
+    const char* cuu;
     const char* cr;
     const char* home;
     const char* el;
@@ -284,6 +286,12 @@ Bytes ShortestMove(const Picture& picture, int row, int column) {
             way.AddTimes(step, count);
             bool returns = distance > 0 && caps.lineFeedReturns && std::strcmp(step, "\n") == 0;
             HorizontalWays(way, returns ? 0 : fromColumn, column, best);
+        }
+        // Several rows at once, where the entry has no vpa (vt100, linux).
+        if (const char* jump = distance > 0 ? caps.cud : caps.cuu; jump != nullptr) {
+            Bytes way = start;
+            way.Add(tiparm(jump, count));
+            HorizontalWays(way, fromColumn, column, best);
         }
         if (caps.vpa != nullptr) {
             Bytes way = start;
@@ -655,6 +663,8 @@ void StartTerminalRender() {
     caps.cub1 = Capability("cub1");
     caps.cud1 = Capability("cud1");
     caps.cuu1 = Capability("cuu1");
+    caps.cud = Capability("cud");
+    caps.cuu = Capability("cuu");
     caps.cr = Capability("cr");
     caps.home = Capability("home");
     caps.el = Capability("el");

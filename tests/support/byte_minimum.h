@@ -166,6 +166,11 @@ struct Entry {
             best = std::min(best, vertical + Horizontal(returns ? 0 : fromColumn, toColumn));
             best = std::min(best, Plain("cr") + vertical + Horizontal(0, toColumn));
         }
+        int jump = d > 0 ? Param("cud", d) : Param("cuu", -d);
+        if (jump != kNone) {
+            best = std::min(best, jump + Horizontal(fromColumn, toColumn));
+            best = std::min(best, Plain("cr") + jump + Horizontal(0, toColumn));
+        }
         int vpa = Param("vpa", toRow);
         if (vpa != kNone) best = std::min(best, vpa + Horizontal(fromColumn, toColumn));
         return best;
