@@ -4,22 +4,17 @@
 // until the last line is out, their ratio, and the program's write() calls
 // per key (from /proc/PID/io, printer writes included and apart).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "program_pty.h"
 
 namespace {
 
@@ -28,87 +23,13 @@ constexpr int kLineLength = 50;
 
 using Clock = std::chrono::steady_clock;
 
-// The terminal's other side: everything the programs send is read (so they
-// never wait on it) and kept for the waits below.
-struct PasteTerminal {
-    int master = -1;
-    pid_t child = -1;
-    std::mutex lock;
-    std::string received;
-    std::atomic<bool> stop{false};
-    std::thread reader;
-
-    // Starts `cat > catFile`, then, on the same terminal, penwick.
-    PasteTerminal(const std::string& catFile, const std::string& printout) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        std::string slaveName = ptsname(master);
-        struct winsize size {};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        child = fork();
-        if (child == 0) {
-            setsid();
-            int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
-            ioctl(slave, TIOCSWINSZ, &size);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LANG", "C.UTF-8", 1);
-            unsetenv("NO_COLOR");
-            execl("/bin/sh", "sh", "-c", "cat > \"$1\"; exec \"$2\" --printer \"$3\"", "sh",
-                  catFile.c_str(), PENWICK_BINARY, printout.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        reader = std::thread([this] {
-            char buffer[65536];
-            while (!stop) {
-                struct pollfd ready {
-                    master, POLLIN, 0
-                };
-                if (poll(&ready, 1, 50) <= 0) continue;
-                ssize_t n = read(master, buffer, sizeof buffer);
-                if (n <= 0) break;
-                std::lock_guard<std::mutex> hold(lock);
-                received.append(buffer, static_cast<size_t>(n));
-            }
-        });
-    }
-    ~PasteTerminal() {
-        if (child > 0) {
-            kill(child, SIGTERM);
-            waitpid(child, nullptr, 0);
-        }
-        stop = true;
-        reader.join();
-        close(master);
-    }
-    PasteTerminal(const PasteTerminal&) = delete;
-    PasteTerminal& operator=(const PasteTerminal&) = delete;
-
-    void Type(const std::string& bytes) const {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
-    // Polls until text has arrived, for at most 20 seconds.
-    bool WaitFor(const std::string& text) {
-        auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                if (received.find(text) != std::string::npos) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-};
+// `cat > catFile`, then, on the same terminal, penwick.
+std::vector<std::string> CatThenPenwick(const std::string& catFile, const std::string& printout) {
+    return {"/bin/sh",      "-c",    "cat > \"$1\"; exec \"$2\" --printer \"$3\"", "sh", catFile,
+            PENWICK_BINARY, printout};
+}
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8", "NO_COLOR"};
+constexpr int kWaitMs = 20000;
 
 // Polls until the file holds size bytes; the time that took, or -1.
 double MillisecondsUntilSize(const std::string& path, uintmax_t size, Clock::time_point start) {
@@ -152,23 +73,23 @@ void BM_PasteIntoTheRealProgram(benchmark::State& state) {
     for (auto _ : state) {
         std::filesystem::remove(folder + "/cat.txt");
         std::filesystem::remove(folder + "/printout.txt");
-        PasteTerminal pty(folder + "/cat.txt", folder + "/printout.txt");
+        ProgramPty pty(CatThenPenwick(folder + "/cat.txt", folder + "/printout.txt"), kEnvironment);
         // cat first: the terminal in its own modes turns each CR into LF.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // cat to start reading
         Clock::time_point start = Clock::now();
         pty.Type(paste);
         catMs = MillisecondsUntilSize(folder + "/cat.txt", paste.size(), start);
         pty.Type("\x04");  // end of file: cat ends and penwick starts
-        if (!pty.WaitFor("File?")) {
+        if (!pty.WaitFor("File?", kWaitMs)) {
             state.SkipWithError("penwick did not ask for the copy file");
             break;
         }
         pty.Type("N");
-        if (!pty.WaitFor("HELP")) {
+        if (!pty.WaitFor("HELP", kWaitMs)) {
             state.SkipWithError("no form screen");
             break;
         }
-        pid_t program = pty.child;
+        pid_t program = pty.Pid();
         long writesBefore = IoCount(program, "syscw:");
         long readsBefore = IoCount(program, "syscr:");
         start = Clock::now();

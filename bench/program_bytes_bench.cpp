@@ -6,99 +6,53 @@
 // (tests/support/byte_minimum.h) is counted from the renders before and
 // after it. Counters: <step> and <step>Minimum, in bytes.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "byte_minimum.h"
+#include "program_pty.h"
 // Last: its capability macros (columns, lines) would rename the members above.
 #include <term.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// penwick on a terminal of its own, its output read into libvterm.
+// penwick on a terminal of its own, its output rendered by libvterm.
 struct ProgramTerminal {
-    int master = -1;
-    pid_t child = -1;
+    ProgramPty program;
     VTerm* vt = nullptr;
-    std::string received;
+    size_t rendered = 0;  // of the bytes received
 
-    ProgramTerminal(const char* term, const std::string& printout) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        std::string slaveName = ptsname(master);
-        struct winsize size {};
-        size.ws_row = byte_minimum::kRows;
-        size.ws_col = byte_minimum::kColumns;
-        child = fork();
-        if (child == 0) {
-            setsid();
-            int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
-            ioctl(slave, TIOCSWINSZ, &size);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            setenv("TERM", term, 1);
-            setenv("LANG", "C.UTF-8", 1);
-            unsetenv("NO_COLOR");
-            execl(PENWICK_BINARY, PENWICK_BINARY, "--printer", printout.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+    ProgramTerminal(const char* term, const std::string& printout)
+        : program({PENWICK_BINARY, "--printer", printout},
+                  {std::string("TERM=") + term, "LANG=C.UTF-8", "NO_COLOR"}, byte_minimum::kRows,
+                  byte_minimum::kColumns) {
         vt = vterm_new(byte_minimum::kRows, byte_minimum::kColumns);
         vterm_set_utf8(vt, 1);
         VTermScreen* screen = vterm_obtain_screen(vt);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
     }
-    ~ProgramTerminal() {
-        kill(child, SIGTERM);
-        Read(200);
-        waitpid(child, nullptr, 0);
-        vterm_free(vt);
-        close(master);
-    }
+    ~ProgramTerminal() { vterm_free(vt); }
     ProgramTerminal(const ProgramTerminal&) = delete;
     ProgramTerminal& operator=(const ProgramTerminal&) = delete;
 
-    void Type(const std::string& bytes) const {
-        if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return;
-    }
-    // Reads until the program has sent nothing for quietMs; returns the bytes.
+    void Type(const std::string& bytes) const { program.Type(bytes); }
+    // Waits until the program has sent nothing for quietMs; returns the bytes
+    // since the last render, rendered.
     long Read(int quietMs) {
-        long count = 0;
-        char buffer[65536];
-        for (;;) {
-            struct pollfd ready {
-                master, POLLIN, 0
-            };
-            if (poll(&ready, 1, quietMs) <= 0) return count;
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0) return count;
-            vterm_input_write(vt, buffer, static_cast<size_t>(n));
-            received.append(buffer, static_cast<size_t>(n));
-            count += n;
-        }
+        size_t end = program.WaitForQuiet(quietMs);
+        std::string received = program.Received();
+        vterm_input_write(vt, received.data() + rendered, end - rendered);
+        long count = static_cast<long>(end - rendered);
+        rendered = end;
+        return count;
     }
-    // Reads until text has arrived (at most 20 s), then until quiet.
+    // Waits until text has arrived (at most 20 s), then until quiet.
     long ReadUntil(const std::string& text, int quietMs) {
-        long count = 0;
-        auto deadline = Clock::now() + std::chrono::seconds(20);
-        size_t from = received.size();
-        while (received.find(text, from) == std::string::npos && Clock::now() < deadline)
-            count += Read(50);
-        return count + Read(quietMs);
+        program.WaitFor(text, 20000, rendered);
+        return Read(quietMs);
     }
 };
 
@@ -133,7 +87,7 @@ void BM_RealProgramBytes(benchmark::State& state, const char* term) {
         ProgramTerminal pty(term, folder + "/printout.txt");
         // The title screen: shown at once, then held.
         pty.ReadUntil("PENWICK", 1000);
-        byte_minimum::Entry entry(pty.master, byte_minimum::kColumns);
+        byte_minimum::Entry entry(pty.program.Master(), byte_minimum::kColumns);
         for (const Step& step : steps) {
             byte_minimum::Frame before = byte_minimum::Capture(pty.vt);
             byte_minimum::Look pen = byte_minimum::PenOf(pty.vt);

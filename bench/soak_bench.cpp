@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -26,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "program_pty.h"
 #include "scenario.h"
 
 #ifndef PENWICK_SOAK_LINES
@@ -114,63 +114,17 @@ class IdleClosingPrinter {
 
 // The real program on a pty of 80 x 25.
 struct RunningProgram {
-    pid_t pid = -1;
-    int master = -1;
-    std::string seen;  // what it drew, kept only while looked for
+    ProgramPty pty;
 
-    explicit RunningProgram(const std::string& printer) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LANG", "C.UTF-8", 1);
-            execl(PENWICK_BINARY, PENWICK_BINARY, "--printer", printer.c_str(), nullptr);
-            _exit(127);
-        }
-    }
-    ~RunningProgram() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
-    // Reads what the program draws for up to waitMs; true when it drew.
-    bool Drain(int waitMs) {
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, waitMs) <= 0) return false;
-        char buffer[65536];
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        seen.append(buffer, static_cast<size_t>(n));
-        if (seen.size() > 1 << 20) seen.erase(0, seen.size() - 4096);
-        return true;
-    }
-    // Drains until text shows, for at most limitMs.
-    bool DrainUntil(const std::string& text, int limitMs) {
-        auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-        while (Clock::now() < deadline) {
-            if (seen.find(text) != std::string::npos) return true;
-            Drain(10);
-        }
-        return seen.find(text) != std::string::npos;
-    }
-    void Type(const std::string& keys) const {
-        size_t done = 0;
-        while (done < keys.size()) {
-            ssize_t n = write(master, keys.data() + done, keys.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-    }
-    // Ends the program and returns its exit status (-1 for a signal).
+    explicit RunningProgram(const std::string& printer)
+        : pty({PENWICK_BINARY, "--printer", printer}, {"TERM=xterm-256color", "LANG=C.UTF-8"}) {}
+    pid_t Pid() const { return pty.Pid(); }
+    // Waits until text shows, for at most limitMs.
+    bool DrainUntil(const std::string& text, int limitMs) { return pty.WaitFor(text, limitMs); }
+    void Type(const std::string& keys) const { pty.Type(keys); }
+    // Waits for the program's end; its exit status (-1 for a signal).
     int Wait() {
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0)
-            Drain(5);
-        pid = -1;
+        int status = pty.Wait();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
@@ -219,7 +173,7 @@ void BM_SoakOnAnIdleClosingSocket(benchmark::State& state) {
         IdleClosingPrinter printer(kIdleCloseMs);
         RunningProgram program(printer.Target());
         // The title holds for 4.1 s of real time before the copy question.
-        if (program.pid < 0 || !program.DrainUntil("File?", 15000)) {
+        if (program.Pid() < 0 || !program.DrainUntil("File?", 15000)) {
             state.SkipWithError("the program did not reach the copy-file question");
             return;
         }
@@ -241,24 +195,24 @@ void BM_SoakOnAnIdleClosingSocket(benchmark::State& state) {
             auto deadline = Clock::now() + std::chrono::seconds(30);
             while (printer.ReceivedSize() < static_cast<size_t>(done) * kLineBytes &&
                    Clock::now() < deadline)
-                program.Drain(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (printer.ReceivedSize() < static_cast<size_t>(done) * kLineBytes) {
                 state.SkipWithError("lines stopped arriving");
                 return;
             }
             if (done == kEarlyLines) {
-                peakEarly = StatusKiB(program.pid, "VmHWM");
-                fdsEarly = OpenDescriptors(program.pid);
+                peakEarly = StatusKiB(program.Pid(), "VmHWM");
+                fdsEarly = OpenDescriptors(program.Pid());
             }
+            // What it drew is not looked at again.
+            program.pty.Forget();
             // The pause, long enough for the printer to drop the connection.
-            auto pauseEnd = Clock::now() + std::chrono::milliseconds(kPauseMs);
-            while (Clock::now() < pauseEnd)
-                program.Drain(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
         }
         state.counters["typing_s"] =
             std::chrono::duration<double>(Clock::now() - typingStarted).count();
-        peakEnd = StatusKiB(program.pid, "VmHWM");
-        fdsEnd = OpenDescriptors(program.pid);
+        peakEnd = StatusKiB(program.Pid(), "VmHWM");
+        fdsEnd = OpenDescriptors(program.Pid());
         program.Type("\x1b");  // Esc in column 1 ends the form
         if (!program.DrainUntil("ANOTHER", 5000)) {
             state.SkipWithError("no another-form question");
@@ -321,7 +275,7 @@ void BM_StuckPrinterEndsAt(benchmark::State& state) {
         state.PauseTiming();
         StuckFifo fifo;
         RunningProgram program(fifo.path);
-        if (program.pid < 0 || !program.DrainUntil("File?", 15000)) {
+        if (program.Pid() < 0 || !program.DrainUntil("File?", 15000)) {
             state.SkipWithError("the program did not reach the copy-file question");
             return;
         }
@@ -330,17 +284,17 @@ void BM_StuckPrinterEndsAt(benchmark::State& state) {
         program.Type("STUCK\r");
         // Blocked once it has drawn the empty typing row and waits in ppoll.
         for (int looks = 0; looks < 5000; ++looks) {
-            std::ifstream syscall("/proc/" + std::to_string(program.pid) + "/syscall");
+            std::ifstream syscall("/proc/" + std::to_string(program.Pid()) + "/syscall");
             long number = -1;
             if (syscall >> number && number == SYS_ppoll) break;
-            program.Drain(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         state.ResumeTiming();
         auto start = Clock::now();
         if (how == 0) {
             program.Type("\x1c");
         } else {
-            kill(program.pid, how);
+            kill(program.Pid(), how);
         }
         int status = program.Wait();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "program_pty.h"
 #include "terminal/terminal_internal.h"
 
 // Written straight after the front-end's output, so that reading up to it
@@ -35,11 +36,9 @@ struct PtyTerminal {
     PtyTerminal(const char* term, int rows = 25, int columns = 80, bool unicode = true,
                 int erase = -1) {
         if (unicode) std::setlocale(LC_CTYPE, "C.UTF-8");
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        SetSize(rows, columns);
+        std::string slavePath;
+        master = OpenPseudoTerminal(rows, columns, &slavePath);
+        slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
         if (erase >= 0) {
             struct termios modes {};
             tcgetattr(slave, &modes);
@@ -73,14 +72,7 @@ struct PtyTerminal {
     }
 
     // Keys typed at the terminal.
-    void Type(const std::string& bytes) const {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
+    void Type(const std::string& bytes) const { WriteAll(master, bytes); }
 
     // Reads everything the front-end has sent so far into libvterm; returns
     // how many bytes that was.

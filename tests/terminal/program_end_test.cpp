@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "program_pty.h"
 #include "scenario.h"
 
 namespace {
@@ -41,14 +42,8 @@ class ProgramOnPty {
   public:
     // Starts penwick with TERM=term on an 80 x 25 terminal.
     explicit ProgramOnPty(const std::string& term) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master);
-        unlockpt(master);
-        std::string slaveName = ptsname(master);
-        struct winsize size {};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        ioctl(master, TIOCSWINSZ, &size);
+        std::string slaveName;
+        master = OpenPseudoTerminal(25, 80, &slaveName);
         slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
         tcgetattr(slave, &before);
         int reports[2];
