@@ -255,6 +255,9 @@ int TerminalReadCode(int* errorNumber) {
 bool TerminalKeyWaiting() {
     // While the size notice shows, keys wait for the screen: none is ready.
     if (terminal.tooSmall) return false;
+    // Keys already queued answer without a system call: a paste drains at
+    // the speed of the queue, and the terminal is read again once it is empty.
+    if (keyDecoder.count > 0) return true;
     TakeTerminalKeys();
     return keyDecoder.count > 0;
 }
