@@ -62,7 +62,7 @@ void BM_PageJobAcceptedAgainstLp(benchmark::State& state) {
             for (int i = 0; i < kPageLines; ++i)
                 PrintLine(line);
             auto start = std::chrono::steady_clock::now();
-            FinishFormPage();
+            EndPrinterForm();
             std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             state.SetIterationTime(took.count());
             ours.push_back(took.count());

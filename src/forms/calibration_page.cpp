@@ -39,11 +39,12 @@ void PrintCalibrationPage(int lines) {
 int RunCalibration(const ConsoleDevice* device, int lines) {
     ResetProgramState();
     programEndMessage.Clear();
+    programEndExplanation[0] = '\0';
     StartConsole(device);
     try {
         OpenPrinter();
         PrintCalibrationPage(lines > 0 ? lines : kCalibrationDefaultLines);
-        FinishFormPage();
+        EndPrinterForm();
         return 0;
     } catch (const ProgramEnd& end) {
         return end.status;

@@ -67,7 +67,6 @@ bool RunForm() {
         RecordHistoryLine(formState.lastLine);
     } while (!formState.quitRequested);
     if (formState.copyToFile) CloseCopyFile();
-    FinishFormPage();
     EndPrinterForm();
     MoveCursor(kQuestionColumn, kQuestionRow);
     WriteText("DO YOU WISH TO DO ANOTHER FORM?  Y/N  ");

@@ -240,14 +240,12 @@ void PrintFormFeed() {
     stream.linesSinceTop = 0;
 }
 
-void FinishFormPage() {
-    if (!HoldingPages()) return;
-    EndPage(false);
-    ++stream.form;
-    stream.pageOfForm = 1;
-}
-
 void EndPrinterForm() {
+    if (HoldingPages()) {
+        EndPage(false);
+        ++stream.form;
+        stream.pageOfForm = 1;
+    }
     Flush();
     if (stream.setting.backend->endForm == nullptr) return;
     // The wait for the printer's acknowledgement may be long: the screen is shown first.

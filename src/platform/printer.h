@@ -70,11 +70,10 @@ void PrintByte(unsigned char byte);
 // Ctrl-F: a form feed; with a form length, the line feeds to the top of the
 // next form instead; with held pages, the end of the page.
 void PrintFormFeed();
-// The end of a form: a held page goes out now. Nothing to do otherwise.
-void FinishFormPage();
-// Ends a form on the printer: every byte sent has been acknowledged by the
-// printer's end (where the device can say so) and a connection made for
-// the form is closed cleanly. A delivery that failed ends the program.
+// Ends a form on the printer: a held page goes out, then every byte sent
+// has been acknowledged by the printer's end (where the device can say so)
+// and a connection made for the form is closed cleanly. A delivery that
+// failed ends the program.
 void EndPrinterForm();
 // The PC BIOS status byte of the port, read now; never fails and sends
 // nothing to the printer.

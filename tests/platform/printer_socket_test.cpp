@@ -18,6 +18,7 @@
 #include <string>
 
 #include "blocked_wait.h"
+#include "forms/calibration_page.h"
 #include "forms/form_state.h"
 #include "forms/program_driver.h"
 #include "platform/failure.h"
@@ -90,6 +91,24 @@ TEST(PrinterSocket, APrinterThatClosesBetweenLinesGetsTheNextLineOnANewConnectio
     EXPECT_TRUE(printer.WaitForBytes(expected.size(), kArrivalLimitMs));
     EXPECT_EQ(printer.Received(), expected);
     EXPECT_EQ(printer.Connections(), 2);
+}
+
+// The calibration page is a run of its own: it too ends only once the
+// printer has acknowledged the page, so a reset after the last byte is a
+// write fault, not a page reported printed.
+TEST(PrinterSocket, ACalibrationPageResetAfterItsLastByteIsAWriteFault) {
+    std::string page;
+    for (int line = 1; line <= 3; ++line)
+        page += std::string(CalibrationLine(line).View()) + "\r\n";
+    page += "\f";
+    LoopbackPrinter printer;
+    printer.ResetAt(page.size());
+    ResetScenario();
+    ConfigurePrinter(SettingFor(printer.Target()));
+    EXPECT_EQ(RunCalibration(&scriptedConsoleDevice, 3), 160);
+    EXPECT_NE(ScreenText().find("Runtime error 160 at 0002:0050."), std::string::npos)
+        << ScreenText();
+    EXPECT_EQ(printer.Received(), page);
 }
 
 TEST(PrinterSocket, APrinterThatResetsMidLineEndsTheProgramWithAWriteFault) {
