@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/settings.h"
+#include "config/settings.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "printer_loopback.h"

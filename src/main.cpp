@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/options.h"
 #include "forms/calibration_page.h"
 #include "forms/copy_file.h"
 #include "forms/program_driver.h"
-#include "options.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/write_all.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "amount/amount_wording.h"
+#include "base/pc_keys.h"
 #include "forms/form_screen.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
-#include "platform/pc_keys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Ctrl-N: reading a money amount on row 23.
 #pragma once
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // Asks for an amount until one parses, words it into amountWords and shows
 // the words at the typing position.

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/pc_keys.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
-#include "platform/pc_keys.h"
 
 namespace {
 

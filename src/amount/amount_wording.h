@@ -1,7 +1,7 @@
 // A money amount in cheque words: ONE HUNDRED TWENTYTHREE & 45/100.
 #pragma once
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // The largest amount that is worded, compared as this double.
 constexpr double kLargestAmount = 999999.99;

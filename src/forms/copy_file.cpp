@@ -9,11 +9,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/cp437.h"
+#include "base/file_folder.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/failure.h"
-#include "platform/file_folder.h"
 #include "platform/write_all.h"
 
 StandardOutput standardOutput = {1, false};

@@ -3,7 +3,7 @@
 // crash or a kill loses no finished line.
 #pragma once
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // Where the empty path writes, and whether that is the terminal the
 // console draws on (then the copy goes through the console at the cursor).

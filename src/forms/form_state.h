@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // Where the copy of the finished lines goes.
 struct CopyFile {

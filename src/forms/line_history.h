@@ -1,7 +1,7 @@
 // The panel of recent lines on rows 5 to 11, seven at a time.
 #pragma once
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // Empties all seven slots and starts the first cycle; the screen is not touched.
 void ClearLineHistory();

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "base/pc_keys.h"
 #include "platform/failure.h"
-#include "platform/pc_keys.h"
 
 ConsoleState console;
 volatile sig_atomic_t consoleBreakNoted = 0;

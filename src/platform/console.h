@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // Where a failed operation was made, shown as SSSS:OOOO. Each subsystem owns
 // a segment; each operation site within it a fixed offset.

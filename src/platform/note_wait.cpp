@@ -11,8 +11,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "base/monotonic_clock.h"
 #include "platform/console.h"
-#include "platform/monotonic_clock.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/pc_keys.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/pc_keys.h"
-#include "platform/printer_backends.h"
+#include "platform/printer_backend.h"
 
 namespace {
 
@@ -163,9 +163,12 @@ void CountLine() {
 void ConfigurePrinter(const PrinterSetting& setting) {
     stream = {};
     stream.setting = setting;
-    if (setting.connectLimitMs > 0) socketConnectLimitMs = setting.connectLimitMs;
     stream.form = 1;
     stream.pageOfForm = 1;
+}
+
+const PrinterSetting& ConfiguredPrinter() {
+    return stream.setting;
 }
 
 void OpenPrinter() {

@@ -5,12 +5,12 @@
 // at the end of every call, so every byte of PrintLine or PrintByte has
 // reached the device when the call returns. What the device is (a file, a
 // character device, a socket, a spooler queue) is a back-end chosen by the
-// printer setting (printer_backends.h).
+// printer setting (printer_backend.h).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/byte_text.h"
+#include "base/byte_text.h"
 
 // Bits of the PC BIOS printer status byte, the one vocabulary of printer
 // states: the back-ends translate into it and the readiness check reads it.
@@ -58,6 +58,8 @@ const char* PrinterTargetHelp();
 
 // Chooses what OpenPrinter opens; called once before the program runs.
 void ConfigurePrinter(const PrinterSetting& setting);
+// The printer setting of the run, as ConfigurePrinter took it.
+const PrinterSetting& ConfiguredPrinter();
 
 // Opens the configured target for the whole run; a failure ends the
 // program. Says nothing of readiness: that is the status query's job.

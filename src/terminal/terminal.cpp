@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/write_all.h"
 #include "terminal/terminal_internal.h"
 

@@ -2,7 +2,7 @@
 // glyphs as the terminal's alternate character set, the others as the
 // nearest ASCII. Both go by the glyph's Unicode value, so cp437ToUnicode
 // stays the one table of what each byte looks like.
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "terminal/terminal_internal.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <clocale>
 #include <cstdint>
 
+#include "keys/key_decoder.h"
 #include "terminal/terminal.h"
-#include "terminal/terminal_input.h"
 
 // How StartTerminalOn takes over a terminal.
 struct TerminalOptions {

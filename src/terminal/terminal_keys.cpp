@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/monotonic_clock.h"
+#include "base/pc_keys.h"
 #include "platform/failure.h"
-#include "platform/monotonic_clock.h"
-#include "platform/pc_keys.h"
 #include "terminal/terminal_internal.h"
 
 // Last: its capability macros (bell, lines, columns) would rename our fields.
@@ -186,7 +186,7 @@ int ReadTerminalBytes() {
 bool DecodeTerminalBytes() {
     bool took = false;
     while (input.start < input.end && KeyQueueHasRoom() && !ConsoleNotesPending()) {
-        DecodeKeyByte(input.bytes[input.start++]);
+        if (DecodeKeyByte(input.bytes[input.start++])) consoleBreakNoted = 1;
         took = true;
     }
     if (took) input.lastByteMs = MonotonicMs();
@@ -238,7 +238,7 @@ int TerminalReadCode(int* errorNumber) {
         if (TakeTerminalKeys()) continue;
         int delay = EscapeDelayLeft();
         if (delay == 0) {
-            EndKeyWait();
+            if (EndKeyWait()) consoleBreakNoted = 1;
             continue;
         }
         if (input.hungUp && input.start == input.end &&
@@ -287,7 +287,7 @@ void TerminalWait(int milliseconds) {
         if (!breakNoted) {
             int delay = EscapeDelayLeft();
             if (delay == 0) {
-                EndKeyWait();
+                if (EndKeyWait()) consoleBreakNoted = 1;
                 continue;
             }
             if (delay > 0 && delay < timeout) timeout = delay;

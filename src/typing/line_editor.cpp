@@ -4,11 +4,11 @@
 #include "typing/line_editor.h"
 
 #include "amount/amount_entry.h"
+#include "base/pc_keys.h"
 #include "forms/form_screen.h"
 #include "forms/form_state.h"
 #include "forms/title_help_screens.h"
 #include "platform/console.h"
-#include "platform/pc_keys.h"
 #include "platform/printer.h"
 
 namespace {

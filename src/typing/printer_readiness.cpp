@@ -4,10 +4,10 @@
 
 #include <string_view>
 
+#include "base/pc_keys.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/pc_keys.h"
 #include "platform/printer.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "scenario.h"
 
 namespace golden {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/cp437.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "terminal/terminal_internal.h"
 
 // Last: its capability macros would rename our fields.
@@ -56,7 +56,7 @@ void Take() {
 // One byte in, as the terminal reader feeds it: only with room in the queue.
 void Feed(unsigned char byte) {
     if (!KeyQueueHasRoom()) Take();
-    DecodeKeyByte(byte);
+    if (DecodeKeyByte(byte)) consoleBreakNoted = 1;
     if (keyDecoder.count > kKeyQueueCapacity || keyDecoder.lostCodes != 0) std::abort();
 }
 
@@ -66,7 +66,7 @@ void Feed(const std::string& bytes) {
 }
 
 void Pause() {
-    EndKeyWait();
+    if (EndKeyWait()) consoleBreakNoted = 1;
     if (KeyDecoderWaits() || keyDecoder.lostCodes != 0) std::abort();
 }
 

@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/file_folder.h"
 #include "forms/copy_file.h"
 #include "forms/form_state.h"
 #include "platform/console.h"
-#include "platform/file_folder.h"
 #include "scenario.h"
 
 extern "C" void __real__Z8EditLines(int16_t limit);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pc_keys.h"
 #include "platform/console.h"
-#include "platform/pc_keys.h"
 
 // Events that the script may hold besides key codes 0..255.
 constexpr int kScriptBreak = 0x100;        // Ctrl-Break pressed

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/pc_keys.h"
 #include "platform/console.h"
-#include "platform/pc_keys.h"
 
 ScriptedPrinter scriptedPrinter;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 
 struct ScriptedPrinter {
     unsigned char captured[1 << 16];  // every byte handed over, in order (no heap while typing)

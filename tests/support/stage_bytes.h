@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "byte_minimum.h"
-#include "platform/cp437.h"
 #include "pty_terminal.h"
 #include "scenario.h"
 

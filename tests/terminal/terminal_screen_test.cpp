@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "base/cp437.h"
 #include "forms/title_help_screens.h"
-#include "platform/cp437.h"
 #include "pty_terminal.h"
 #include "scenario.h"
 

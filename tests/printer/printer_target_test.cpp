@@ -9,7 +9,7 @@
 
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 

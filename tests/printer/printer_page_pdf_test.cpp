@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "forms/settings.h"
+#include "config/settings.h"
 #include "pdf_text.h"
 #include "platform/failure.h"
 #include "platform/printer.h"

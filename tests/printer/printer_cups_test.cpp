@@ -15,7 +15,7 @@
 #include "blocked_wait.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 #include "spooler_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 // clang-format off
 const char32_t cp437ToUnicode[256] = {

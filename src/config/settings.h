@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "platform/printer.h"
+#include "printer/page_layout.h"
 
 // One source's values; a flag says whether the source gave each one.
 struct SettingValues {
@@ -46,20 +47,9 @@ bool ReadSettingsFile(const char* path, const char* form, SettingValues* values,
 // text is not a value of that kind.
 bool ParseYesNo(const char* text, bool* value);
 bool ParseOffset(const char* text, double* leftMm, double* topMm);
-bool ParseMediaName(const char* text, char* media, size_t size);
 bool ParseFormLines(const char* text, int* lines);
-
-// The paper's height in points for a media name, or 0 when unknown.
-double MediaHeightPoints(const char* media);
-// Millimetres as whole points, as the spooler takes them.
-int MillimetresToPoints(double mm);
 
 // The layout the printer stream uses, from the settings that stand after
 // every source has been applied. spooler: the printer is a cups: queue,
 // the only kind whose jobs carry an offset and a paper.
 PageSetting PageSettingFor(const SettingValues& values, bool spooler);
-
-// The media names as one phrase, for a message.
-const char* KnownMediaNames();
-// The lines of --help that list the media names, each ending in '\n'.
-const char* MediaNamesHelp();

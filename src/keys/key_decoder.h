@@ -59,6 +59,7 @@ struct KeyDecoder {
     uint8_t queue[kKeyQueueCapacity];  // PC codes not yet read, oldest at head
     int head;
     int count;
+    bool breakRead;       // a Ctrl-\ was fed, and not yet told
     long long lostCodes;  // codes that found the queue full (the reader keeps room)
 };
 
@@ -68,14 +69,16 @@ extern KeyDecoder keyDecoder;
 void ResetKeyDecoder();
 // Adds a key string (from Esc on); strings too long or not from Esc are left out.
 void AddKeyString(const char* bytes, PcCodes codes);
-// Takes in one byte from the terminal. A Ctrl-\ sets consoleBreakNoted.
-void DecodeKeyByte(unsigned char byte);
+// Takes in one byte from the terminal. True for a Ctrl-\ (Ctrl-Break),
+// which is no key: the reader acts on it.
+bool DecodeKeyByte(unsigned char byte);
 // True while a sequence or character is begun but not complete: the reader
 // then waits at most the escape delay for the rest.
 bool KeyDecoderWaits();
 // The escape delay has passed without a byte: what is begun is settled
-// (Esc alone, Alt and a key, or dropped).
-void EndKeyWait();
+// (Esc alone, Alt and a key, or dropped). True when a Ctrl-\ stood among
+// the bytes that settling took in again.
+bool EndKeyWait();
 
 // True when one more byte may be fed without losing a code.
 bool KeyQueueHasRoom();

@@ -17,8 +17,8 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
 #include "platform/write_all.h"
+#include "printer/printer_backends.h"
 
 namespace {
 

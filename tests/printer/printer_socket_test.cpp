@@ -23,7 +23,7 @@
 #include "forms/program_driver.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 

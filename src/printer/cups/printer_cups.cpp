@@ -27,13 +27,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/monotonic_clock.h"
+#include "base/pc_keys.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/monotonic_clock.h"
 #include "platform/note_wait.h"
-#include "platform/pc_keys.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 
 namespace {
 

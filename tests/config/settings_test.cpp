@@ -2,7 +2,7 @@
 // printer and form length win, profiles, and every kind of usage error.
 // --calibrate prints its page without a terminal, so the page shows where
 // the settings sent it and how long it is.
-#include "forms/settings.h"
+#include "config/settings.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

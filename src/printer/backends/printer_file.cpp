@@ -5,11 +5,11 @@
 
 #include <cerrno>
 
+#include "base/file_folder.h"
 #include "platform/failure.h"
-#include "platform/file_folder.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
 #include "platform/write_all.h"
+#include "printer/printer_backends.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 

@@ -1,4 +1,4 @@
-// What the printer back-ends share with the stream's target parser and
+// The printer back-ends, and what they share with the target parser and
 // with their tests: the translations of device and spooler states to the
 // PC BIOS status byte, and of their faults to run-time error numbers.
 #pragma once
@@ -7,49 +7,11 @@
 #include <cstdint>
 
 #include "platform/printer.h"
+#include "platform/printer_backend.h"
 
-// One held page as the stream hands it over.
-struct PrinterPage {
-    const unsigned char* bytes;  // the page's bytes, never starting with a form feed
-    int count;
-    int form;                   // 1 for the run's first form
-    int page;                   // 1 for the form's first page
-    const PageSetting* layout;  // where it goes on paper
-};
-
-// One kind of printer target. Every operation returns 0 or a run-time
-// error number (a system error mapped, or 150 plus a device fault code).
-struct PrinterBackend {
-    // Opens the target named by the printer setting.
-    int (*open)(const char* target);
-    // Hands every one of count bytes to the device (partial writes and
-    // EINTR continue the same write).
-    int (*write)(const unsigned char* bytes, int count);
-    // Ends one PrintLine or PrintByte: all of its bytes are with the device.
-    // May be null when write already leaves nothing behind.
-    int (*finish)();
-    // The status byte; never fails.
-    uint8_t (*status)();
-    // Sends one held page as a job of its own (a spooler job, a
-    // connection). Null: the page goes through write and finish.
-    int (*sendPage)(const PrinterPage& page);
-    // Ends a form: waits until the printer's end has acknowledged every byte
-    // sent, then lets go of what only a form needs (a connection). May be
-    // null when a finished call leaves nothing unconfirmed.
-    int (*endForm)();
-};
-
-// Gives the reason the printer is not ready, during a status query; the
-// first reason of a query stands.
-void NotePrinterNotReady(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// How long connecting to a raw TCP printer may take (socket://...?contimeout=).
+// How long connecting to a raw TCP printer may take when the target sets no
+// contimeout (socket://...?contimeout=).
 extern int socketConnectLimitMs;
-
-// How long a printer or spooler may take to answer when it must: the
-// printer's close of its end after a form, the scheduler's answer to a
-// request. 10 s; tests shorten it.
-extern int printerAnswerLimitMs;
 
 // The back-ends.
 extern const PrinterBackend printerFileBackend;    // a regular file, appended to

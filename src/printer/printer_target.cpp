@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 
 namespace {
 

@@ -5,18 +5,20 @@
 // does not follow those shapes (the Linux console's Esc [ [ A) is matched
 // as it stands. Characters go through the locale's own decoding, and a byte
 // it refuses is dropped alone, so the bytes after it still type.
-#include "terminal/terminal_input.h"
+#include "keys/key_decoder.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/pc_keys.h"
+#include "base/cp437.h"
+#include "base/pc_keys.h"
 
 KeyDecoder keyDecoder;
 
 namespace {
+
+// Takes in one byte; bytes fed again after a sequence ends come here too.
+void FeedByte(unsigned char byte);
 
 constexpr unsigned char kEscapeByte = 27;
 constexpr unsigned char kBellByte = 7;
@@ -157,7 +159,7 @@ void Refeed(const unsigned char* bytes, int length) {
     unsigned char copy[kSequenceCapacity + kCharacterCapacity];
     std::memcpy(copy, bytes, length);
     for (int i = 0; i < length; ++i)
-        DecodeKeyByte(copy[i]);
+        FeedByte(copy[i]);
 }
 
 // Esc and one byte that starts no sequence: Alt and that key where the PC
@@ -169,7 +171,7 @@ void EndEscape(unsigned char byte) {
         return;
     }
     Push(kEscape);
-    DecodeKeyByte(byte);
+    FeedByte(byte);
 }
 
 // Acts on the first length held bytes as their shape settled them, then
@@ -220,8 +222,8 @@ void TakeStringByte(unsigned char byte) {
         }
         // Esc and anything else: the body was cut short by a new sequence.
         EndSequence();
-        DecodeKeyByte(kEscapeByte);
-        DecodeKeyByte(byte);
+        FeedByte(kEscapeByte);
+        FeedByte(byte);
         return;
     }
     Hold(byte);
@@ -323,7 +325,7 @@ void DecodeCharacterByte(unsigned char byte) {
     std::memcpy(rest, d.character + used, restLength);
     d.characterLength = 0;
     if (character >= 0 && character < 0x80) {
-        DecodeKeyByte(static_cast<unsigned char>(character));
+        FeedByte(static_cast<unsigned char>(character));
     } else if (uint8_t code = Cp437OfCharacter(static_cast<char32_t>(character)); code != 0) {
         Push(code);
     }
@@ -349,41 +351,43 @@ void AddKeyString(const char* bytes, PcCodes codes) {
     key.codes = codes;
 }
 
-void DecodeKeyByte(unsigned char byte) {
+bool DecodeKeyByte(unsigned char byte) {
+    KeyDecoder& d = keyDecoder;
+    FeedByte(byte);
+    bool breakRead = d.breakRead;
+    d.breakRead = false;
+    return breakRead;
+}
+
+namespace {
+
+void FeedByte(unsigned char byte) {
     KeyDecoder& d = keyDecoder;
     if (d.sequence != Sequence::kNone) {
         ContinueSequence(byte);
-        return;
-    }
-    if (d.characterLength > 0 || byte >= 0x80) {
+    } else if (d.characterLength > 0 || byte >= 0x80) {
         DecodeCharacterByte(byte);
-        return;
-    }
-    if (byte == kEscapeByte) {
+    } else if (byte == kEscapeByte) {
         d.sequence = Sequence::kAfterEscape;
         Hold(byte);
-        return;
-    }
-    if (byte == kCtrlBackslash) {
-        consoleBreakNoted = 1;
-        return;
-    }
-    if (byte == kDelete || byte == kBackspace || byte == d.eraseChar) {
+    } else if (byte == kCtrlBackslash) {
+        d.breakRead = true;
+    } else if (byte == kDelete || byte == kBackspace || byte == d.eraseChar) {
         Push(kBackspace);
-        return;
-    }
-    if (byte == 0) {
+    } else if (byte == 0) {
         PushExtended(kScanCtrlAt);
-        return;
+    } else {
+        Push(byte);
     }
-    Push(byte);
 }
+
+}  // namespace
 
 bool KeyDecoderWaits() {
     return keyDecoder.sequence != Sequence::kNone || keyDecoder.characterLength > 0;
 }
 
-void EndKeyWait() {
+bool EndKeyWait() {
     KeyDecoder& d = keyDecoder;
     // Bytes fed again may begin something new; it is settled the same way,
     // since nothing more came.
@@ -417,6 +421,9 @@ void EndKeyWait() {
                 break;
         }
     }
+    bool breakRead = d.breakRead;
+    d.breakRead = false;
+    return breakRead;
 }
 
 bool KeyQueueHasRoom() {

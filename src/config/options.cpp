@@ -1,5 +1,5 @@
 // The command line and the settings that stay.
-#include "options.h"
+#include "config/options.h"
 
 #include <getopt.h>
 

@@ -1,4 +1,4 @@
-#include "platform/file_folder.h"
+#include "base/file_folder.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

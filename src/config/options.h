@@ -2,7 +2,7 @@
 // printer setting of the run.
 #pragma once
 
-#include "forms/settings.h"
+#include "config/settings.h"
 #include "platform/printer.h"
 
 constexpr int kExitUsage = 2;

@@ -29,17 +29,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/monotonic_clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/monotonic_clock.h"
 #include "platform/note_wait.h"
 #include "platform/printer.h"
-#include "platform/printer_backends.h"
+#include "printer/printer_backends.h"
 
 // How long one attempt to connect may take, over all addresses of the host.
 int socketConnectLimitMs = 3000;
 
 namespace {
+
+// The bound on connecting: the target's contimeout, else the default.
+int ConnectLimitMs() {
+    int given = ConfiguredPrinter().connectLimitMs;
+    return given > 0 ? given : socketConnectLimitMs;
+}
 
 // The kernel gives no event for an acknowledgement, so the count is looked
 // at again after a pause that doubles up to the longest.
@@ -126,7 +132,7 @@ bool Connect() {
         return false;
     }
     int err = 0;
-    long long deadline = MonotonicMs() + socketConnectLimitMs;
+    long long deadline = MonotonicMs() + ConnectLimitMs();
     for (const addrinfo* address = addresses; address != nullptr && printer.fd < 0;
          address = address->ai_next) {
         printer.fd = ConnectTo(address, deadline);
@@ -135,7 +141,7 @@ bool Connect() {
     freeaddrinfo(addresses);
     if (printer.fd < 0 && err == ETIMEDOUT) {
         NotePrinterNotReady("%s port %s did not answer within %d s.", printer.host, printer.port,
-                            socketConnectLimitMs / 1000);
+                            ConnectLimitMs() / 1000);
     } else if (printer.fd < 0 && err == ECONNREFUSED) {
         NotePrinterNotReady("%s refused the connection on port %s.", printer.host, printer.port);
     } else if (printer.fd < 0) {
