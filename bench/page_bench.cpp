@@ -49,7 +49,6 @@ void BM_PageJobAcceptedAgainstLp(benchmark::State& state) {
     SettingValues values{};
     values.page = true;
     values.formLines = 255;
-    values.formLinesGiven = true;
     PrinterSetting setting = SettingFor("cups:laser");
     setting.page = PageSettingFor(values, true);
     ConfigurePrinter(setting);

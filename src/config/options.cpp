@@ -118,35 +118,40 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 std::printf("penwick %s\n", PENWICK_VERSION);
                 return std::fflush(stdout) == 0 ? 0 : kExitHelpUnwritten;
             case 'p':
-                std::snprintf(given.printer, sizeof given.printer, "%s", optarg);
-                if (std::strlen(optarg) >= sizeof given.printer)
+                if (std::strlen(optarg) >= sizeof(PrinterName::text))
                     return UsageError("cannot understand the printer ", "(too long)");
-                given.printerGiven = true;
+                given.printer.emplace();
+                std::snprintf(given.printer->text, sizeof given.printer->text, "%s", optarg);
                 break;
             case kOptPage:
                 given.page = true;
-                given.pageGiven = true;
                 break;
-            case kOptOffset:
-                if (!ParseOffset(optarg, &given.offsetLeftMm, &given.offsetTopMm))
+            case kOptOffset: {
+                OffsetMm offset{};
+                if (!ParseOffset(optarg, &offset.left, &offset.top))
                     return UsageError("--offset takes LEFT,TOP in millimetres, each 0 to 50: ",
                                       optarg);
-                given.offsetGiven = true;
+                given.offset = offset;
                 break;
-            case kOptMedia:
-                if (!ParseMediaName(optarg, given.media, sizeof given.media)) {
+            }
+            case kOptMedia: {
+                MediaName media{};
+                if (!ParseMediaName(optarg, media.text, sizeof media.text)) {
                     std::fprintf(stderr, "penwick: --media does not know the paper %s (%s)\n",
                                  optarg, KnownMediaNames());
                     PrintUsage(stderr);
                     return kExitUsage;
                 }
-                given.mediaGiven = true;
+                given.media = media;
                 break;
-            case kOptFormLines:
-                if (!ParseFormLines(optarg, &given.formLines))
+            }
+            case kOptFormLines: {
+                int lines = 0;
+                if (!ParseFormLines(optarg, &lines))
                     return UsageError("--form-lines takes 1 to 255: ", optarg);
-                given.formLinesGiven = true;
+                given.formLines = lines;
                 break;
+            }
             case kOptCalibrate:
                 options->calibrate = true;
                 break;
@@ -175,31 +180,11 @@ int ResolveSettings(const Options& options, PrinterSetting* setting) {
     }
     const SettingValues& given = options.given;
     if (const char* variable = std::getenv("PENWICK_PRINTER"); variable != nullptr) {
-        std::snprintf(values.printer, sizeof values.printer, "%s", variable);
-        values.printerGiven = true;
+        values.printer.emplace();
+        std::snprintf(values.printer->text, sizeof values.printer->text, "%s", variable);
     }
-    if (given.printerGiven) {
-        std::memcpy(values.printer, given.printer, sizeof values.printer);
-        values.printerGiven = true;
-    }
-    if (given.pageGiven) {
-        values.page = given.page;
-        values.pageGiven = true;
-    }
-    if (given.offsetGiven) {
-        values.offsetLeftMm = given.offsetLeftMm;
-        values.offsetTopMm = given.offsetTopMm;
-        values.offsetGiven = true;
-    }
-    if (given.mediaGiven) {
-        std::memcpy(values.media, given.media, sizeof values.media);
-        values.mediaGiven = true;
-    }
-    if (given.formLinesGiven) {
-        values.formLines = given.formLines;
-        values.formLinesGiven = true;
-    }
-    const char* target = values.printerGiven ? values.printer : nullptr;
+    OverlaySettings(given, &values);
+    const char* target = values.printer ? values.printer->text : nullptr;
     if (!ParsePrinterTarget(target, setting)) {
         std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
                      target != nullptr ? target : "");
@@ -209,9 +194,10 @@ int ResolveSettings(const Options& options, PrinterSetting* setting) {
     bool spooler = target != nullptr && std::strncmp(target, "cups:", 5) == 0;
     // Only a spooler's text job can carry them; a raw printer would need
     // control sequences the program never sends.
-    if (given.offsetGiven && !(values.page && spooler))
+    bool page = values.page.value_or(false);
+    if (given.offset && !(page && spooler))
         return UsageError("--offset works only with --page and a cups: printer", "");
-    if (given.mediaGiven && !(values.page && spooler))
+    if (given.media && !(page && spooler))
         return UsageError("--media works only with --page and a cups: printer", "");
     setting->page = PageSettingFor(values, spooler);
     return -1;

@@ -3,10 +3,11 @@
 
 #include <strings.h>
 #include <cerrno>
-#include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "printer/page_layout.h"
 
@@ -51,34 +52,38 @@ bool ApplySetting(const char* name, const char* value, SettingValues* values, ch
             return false;
         }
         // ParsePrinterTarget took it, so it fits.
-        std::memcpy(values->printer, value, std::strlen(value) + 1);
-        values->printerGiven = true;
+        values->printer.emplace();
+        std::memcpy(values->printer->text, value, std::strlen(value) + 1);
     } else if (std::strcmp(name, "page") == 0) {
-        if (!ParseYesNo(value, &values->page)) {
+        bool page = false;
+        if (!ParseYesNo(value, &page)) {
             std::snprintf(reason, size, "page takes yes or no, not '%.200s'", value);
             return false;
         }
-        values->pageGiven = true;
+        values->page = page;
     } else if (std::strcmp(name, "offset") == 0) {
-        if (!ParseOffset(value, &values->offsetLeftMm, &values->offsetTopMm)) {
+        OffsetMm offset{};
+        if (!ParseOffset(value, &offset.left, &offset.top)) {
             std::snprintf(reason, size,
                           "offset takes LEFT,TOP in millimetres, each 0 to 50, not '%.200s'",
                           value);
             return false;
         }
-        values->offsetGiven = true;
+        values->offset = offset;
     } else if (std::strcmp(name, "media") == 0) {
-        if (!ParseMediaName(value, values->media, sizeof values->media)) {
+        MediaName media{};
+        if (!ParseMediaName(value, media.text, sizeof media.text)) {
             std::snprintf(reason, size, "unknown media '%.200s' (%s)", value, KnownMediaNames());
             return false;
         }
-        values->mediaGiven = true;
+        values->media = media;
     } else if (std::strcmp(name, "form-lines") == 0) {
-        if (!ParseFormLines(value, &values->formLines)) {
+        int lines = 0;
+        if (!ParseFormLines(value, &lines)) {
             std::snprintf(reason, size, "form-lines takes 1 to 255, not '%.200s'", value);
             return false;
         }
-        values->formLinesGiven = true;
+        values->formLines = lines;
     } else {
         std::snprintf(reason, size,
                       "unknown setting '%s' (the settings are printer, page, offset, media and "
@@ -191,28 +196,16 @@ bool ReadSettingsFile(const char* path, const char* form, SettingValues* values,
         }
         return false;
     }
-    if (profile.printerGiven) {
-        std::memcpy(values->printer, profile.printer, sizeof values->printer);
-        values->printerGiven = true;
-    }
-    if (profile.pageGiven) {
-        values->page = profile.page;
-        values->pageGiven = true;
-    }
-    if (profile.offsetGiven) {
-        values->offsetLeftMm = profile.offsetLeftMm;
-        values->offsetTopMm = profile.offsetTopMm;
-        values->offsetGiven = true;
-    }
-    if (profile.mediaGiven) {
-        std::memcpy(values->media, profile.media, sizeof values->media);
-        values->mediaGiven = true;
-    }
-    if (profile.formLinesGiven) {
-        values->formLines = profile.formLines;
-        values->formLinesGiven = true;
-    }
+    OverlaySettings(profile, values);
     return true;
+}
+
+void OverlaySettings(const SettingValues& over, SettingValues* under) {
+    if (over.printer) under->printer = over.printer;
+    if (over.page) under->page = over.page;
+    if (over.offset) under->offset = over.offset;
+    if (over.media) under->media = over.media;
+    if (over.formLines) under->formLines = over.formLines;
 }
 
 bool ParseYesNo(const char* text, bool* value) {
@@ -239,16 +232,8 @@ bool ParseOffset(const char* text, double* leftMm, double* topMm) {
     for (int i = 0; i < 2; ++i) {
         while (*cursor == ' ')
             ++cursor;
-        // Digits and one point only: no sign, exponent, hex or "nan".
-        const char* digits = cursor;
-        int points = 0;
-        while ((*cursor >= '0' && *cursor <= '9') || *cursor == '.') {
-            if (*cursor == '.') ++points;
-            ++cursor;
-        }
-        if (cursor == digits || points > 1 || (cursor - digits == 1 && points == 1)) return false;
-        parts[i] = std::strtod(digits, nullptr);
-        if (parts[i] > kMaxOffsetMm) return false;
+        cursor = ReadPlainDecimal(cursor, &parts[i]);
+        if (cursor == nullptr || parts[i] > kMaxOffsetMm) return false;
         while (*cursor == ' ')
             ++cursor;
         if (i == 0 && *cursor++ != ',') return false;
@@ -260,30 +245,30 @@ bool ParseOffset(const char* text, double* leftMm, double* topMm) {
 }
 
 bool ParseFormLines(const char* text, int* lines) {
-    if (*text == '\0' || std::strlen(text) > 3) return false;
+    // One to three digits: no sign, blank or point.
+    size_t length = std::strlen(text);
+    if (length == 0 || length > 3 || text[0] < '0' || text[0] > '9') return false;
     int value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        value = value * 10 + (*c - '0');
-    }
-    if (value < 1 || value > kMaxFormLines) return false;
+    auto [end, error] = std::from_chars(text, text + length, value);
+    if (error != std::errc{} || end != text + length || value < 1 || value > kMaxFormLines)
+        return false;
     *lines = value;
     return true;
 }
 
 PageSetting PageSettingFor(const SettingValues& values, bool spooler) {
     PageSetting page{};
-    page.holdPages = values.page;
-    if (values.page && spooler) {
-        if (values.offsetGiven) {
-            page.leftPoints = MillimetresToPoints(values.offsetLeftMm);
-            page.topPoints = MillimetresToPoints(values.offsetTopMm);
+    page.holdPages = values.page.value_or(false);
+    if (page.holdPages && spooler) {
+        if (values.offset) {
+            page.leftPoints = MillimetresToPoints(values.offset->left);
+            page.topPoints = MillimetresToPoints(values.offset->top);
         }
-        if (values.mediaGiven) std::snprintf(page.media, sizeof page.media, "%s", values.media);
+        if (values.media) std::snprintf(page.media, sizeof page.media, "%s", values.media->text);
     }
-    if (values.formLinesGiven) {
-        page.formLines = values.formLines;
-    } else if (values.page) {
+    if (values.formLines) {
+        page.formLines = *values.formLines;
+    } else if (page.holdPages) {
         page.formLines = PageLinesFor(page.media, page.topPoints);
     }
     return page;

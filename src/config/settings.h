@@ -8,24 +8,37 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "platform/printer.h"
 #include "printer/page_layout.h"
 
-// One source's values; a flag says whether the source gave each one.
-struct SettingValues {
-    char printer[256];  // a TARGET as --printer takes it
-    bool printerGiven;
-    bool page;  // held pages
-    bool pageGiven;
-    double offsetLeftMm;  // 0..50
-    double offsetTopMm;   // 0..50
-    bool offsetGiven;
-    char media[64];  // a known paper name
-    bool mediaGiven;
-    int formLines;  // 1..255
-    bool formLinesGiven;
+// A printer as --printer takes it, NUL-terminated.
+struct PrinterName {
+    char text[256];
 };
+// Where column 1 of line 1 lands, from the paper's left and top edges.
+struct OffsetMm {
+    double left;  // 0..50
+    double top;   // 0..50
+};
+// A known paper name, as the spooler spells it.
+struct MediaName {
+    char text[64];
+};
+
+// One source's values: each is empty where the source does not give it.
+struct SettingValues {
+    std::optional<PrinterName> printer;
+    std::optional<bool> page;  // held pages
+    std::optional<OffsetMm> offset;
+    std::optional<MediaName> media;
+    std::optional<int> formLines;  // 1..255
+};
+
+// Lays one source over another: each value that over gives replaces
+// under's.
+void OverlaySettings(const SettingValues& over, SettingValues* under);
 
 // Where a usage error is told: the message, without "penwick: " or a line end.
 struct SettingsError {

@@ -2,16 +2,19 @@
 #include "printer/page_layout.h"
 
 #include <strings.h>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kLinePoints = 12.0;  // 6 lines per inch
 constexpr int kMostPageLines = 255;
+constexpr double kLongestSideMm = 10000.0;
 
 // A paper the spooler knows by name.
 struct Media {
@@ -26,29 +29,81 @@ constexpr Media kMedia[] = {
     {"A5", 148.0, 210.0},
 };
 
+// A unit a custom paper's sides may be given in.
+struct MediaUnit {
+    const char* name;
+    double mm;
+};
+
+constexpr MediaUnit kMediaUnits[] = {
+    {"mm", 1.0},
+    {"cm", 10.0},
+    {"in", 25.4},
+    {"pt", 25.4 / 72},
+};
+
+constexpr char kCustomPrefix[] = "Custom.";
+constexpr size_t kCustomPrefixLength = sizeof kCustomPrefix - 1;
+
 // The paper used for the page length when none is named.
 constexpr double kDefaultHeightMm = 279.4;  // Letter
 
 // A "Custom.WIDTHxHEIGHTunit" paper's height in mm; 0 when text is not one.
 double CustomMediaHeightMm(const char* text) {
-    if (strncasecmp(text, "Custom.", 7) != 0) return 0;
-    const char* cursor = text + 7;
-    char* end = nullptr;
-    double width = std::strtod(cursor, &end);
-    if (end == cursor || (*end != 'x' && *end != 'X')) return 0;
-    cursor = end + 1;
-    double height = std::strtod(cursor, &end);
-    if (end == cursor) return 0;
+    if (strncasecmp(text, kCustomPrefix, kCustomPrefixLength) != 0) return 0;
+    double width = 0;
+    const char* end = ReadPlainDecimal(text + kCustomPrefixLength, &width);
+    if (end == nullptr || (*end != 'x' && *end != 'X')) return 0;
+    double height = 0;
+    end = ReadPlainDecimal(end + 1, &height);
+    if (end == nullptr) return 0;
     double mmPerUnit = 0;
-    if (std::strcmp(end, "mm") == 0) mmPerUnit = 1;
-    if (std::strcmp(end, "cm") == 0) mmPerUnit = 10;
-    if (std::strcmp(end, "in") == 0) mmPerUnit = 25.4;
-    if (std::strcmp(end, "pt") == 0) mmPerUnit = 25.4 / 72;
-    if (mmPerUnit == 0 || !(width > 0) || !(height > 0) || height * mmPerUnit > 10000) return 0;
+    for (const MediaUnit& unit : kMediaUnits)
+        if (std::strcmp(end, unit.name) == 0) mmPerUnit = unit.mm;
+    if (mmPerUnit == 0 || !(width > 0) || !(height > 0) || height * mmPerUnit > kLongestSideMm)
+        return 0;
     return height * mmPerUnit;
 }
 
+// The known paper names, then the custom form, between lead and tail;
+// joiner goes before the custom form.
+void FormatMediaNames(char* out, size_t size, std::string_view lead, std::string_view joiner,
+                      std::string_view tail) {
+    size_t used = 0;
+    auto append = [&](std::string_view part) {
+        if (used < size)
+            used += static_cast<size_t>(std::snprintf(out + used, size - used, "%.*s",
+                                                      static_cast<int>(part.size()), part.data()));
+    };
+    append(lead);
+    for (size_t i = 0; i < std::size(kMedia); ++i) {
+        if (i > 0) append(", ");
+        append(kMedia[i].name);
+    }
+    append(joiner);
+    append("Custom.WIDTHxHEIGHT with ");
+    for (size_t i = 0; i < std::size(kMediaUnits); ++i) {
+        if (i > 0) append(i + 1 < std::size(kMediaUnits) ? ", " : " or ");
+        append(kMediaUnits[i].name);
+    }
+    append(tail);
+}
+
 }  // namespace
+
+const char* ReadPlainDecimal(const char* text, double* value) {
+    const char* end = text;
+    int digits = 0;
+    int points = 0;
+    for (; (*end >= '0' && *end <= '9') || *end == '.'; ++end)
+        (*end == '.' ? points : digits) += 1;
+    if (digits == 0 || points > 1) return nullptr;
+    // The scan has kept out what from_chars would take beyond plain
+    // decimals: a sign, "inf", "nan".
+    auto [stop, error] = std::from_chars(text, end, *value, std::chars_format::fixed);
+    if (error != std::errc{} || stop != end) return nullptr;
+    return end;
+}
 
 bool ParseMediaName(const char* text, char* media, size_t size) {
     for (const Media& known : kMedia) {
@@ -60,10 +115,9 @@ bool ParseMediaName(const char* text, char* media, size_t size) {
     size_t length = std::strlen(text);
     if (CustomMediaHeightMm(text) == 0 || length >= size) return false;
     // The spooler spells the prefix with a capital, whatever the user typed.
-    std::memcpy(media, text, length + 1);
-    const char prefix[] = "Custom";
-    for (size_t i = 0; i + 1 < sizeof prefix; ++i)
-        media[i] = prefix[i];
+    std::memcpy(media, kCustomPrefix, kCustomPrefixLength);
+    std::memcpy(media + kCustomPrefixLength, text + kCustomPrefixLength,
+                length - kCustomPrefixLength + 1);
     return true;
 }
 
@@ -85,11 +139,15 @@ int PageLinesFor(const char* media, int topPoints) {
 }
 
 const char* KnownMediaNames() {
-    return "Letter, Legal, Executive, Tabloid, A3, A4, A5 or Custom.WIDTHxHEIGHT with mm, cm, in "
-           "or pt";
+    static char names[160];
+    if (names[0] == '\0') FormatMediaNames(names, sizeof names, "", " or ", "");
+    return names;
 }
 
 const char* MediaNamesHelp() {
-    return "  MEDIA                Letter, Legal, Executive, Tabloid, A3, A4, A5, or\n"
-           "                       Custom.WIDTHxHEIGHT with mm, cm, in or pt\n";
+    static char help[200];
+    if (help[0] == '\0')
+        FormatMediaNames(help, sizeof help, "  MEDIA                ",
+                         ", or\n                       ", "\n");
+    return help;
 }

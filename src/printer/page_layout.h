@@ -4,6 +4,11 @@
 
 #include <cstddef>
 
+// Reads a plain decimal at text: digits with at most one point and at least
+// one digit; no blank, sign, exponent, "inf" or "nan". Returns where it
+// stopped, or null when there is none.
+const char* ReadPlainDecimal(const char* text, double* value);
+
 // Takes a paper name (any case) or Custom.WIDTHxHEIGHT with mm, cm, in or pt
 // into media as the spooler spells it; false when it is neither.
 bool ParseMediaName(const char* text, char* media, size_t size);

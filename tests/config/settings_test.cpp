@@ -273,28 +273,126 @@ TEST_F(Settings, ACalibrationPageThatCannotBePrintedEndsByTheFailureRule) {
 }
 
 TEST(SettingValues, MediaNamesAreTheSpoolersSpelling) {
-    char media[64];
-    EXPECT_TRUE(ParseMediaName("a4", media, sizeof media));
-    EXPECT_STREQ(media, "A4");
-    EXPECT_TRUE(ParseMediaName("custom.8.5x3.5in", media, sizeof media));
-    EXPECT_STREQ(media, "Custom.8.5x3.5in");
-    EXPECT_TRUE(ParseMediaName("Custom.210x99mm", media, sizeof media));
-    for (const char* bad :
-         {"", "Quarto", "Custom.", "Custom.8.5x", "Custom.8.5x3.5", "Custom.0x3in", "Custom.8x3ft"})
-        EXPECT_FALSE(ParseMediaName(bad, media, sizeof media)) << bad;
+    struct Case {
+        const char* text;
+        const char* media;  // null: refused
+    };
+    const Case cases[] = {
+        {"a4", "A4"},
+        {"LETTER", "Letter"},
+        {"custom.8.5x3.5in", "Custom.8.5x3.5in"},
+        {"Custom.210x99mm", "Custom.210x99mm"},
+        {"CUSTOM.5.x.5cm", "Custom.5.x.5cm"},
+        {"Custom.612x792pt", "Custom.612x792pt"},
+        {"", nullptr},
+        {"Quarto", nullptr},
+        {"Custom.", nullptr},
+        {"Custom.8.5x", nullptr},
+        {"Custom.8.5x3.5", nullptr},
+        {"Custom.0x3in", nullptr},
+        {"Custom.8x3ft", nullptr},
+        {"Custom.8x0in", nullptr},
+        {"Custom.8x394in", nullptr},  // over 10 m
+        {"Custom..x3in", nullptr},
+        {"Custom.1.2.3x3in", nullptr},
+        {"Custom.-8x3in", nullptr},
+        {"Custom.+8x3in", nullptr},
+        {"Custom. 8x3in", nullptr},
+        {"Custom.1e3x5in", nullptr},
+        {"Custom.1e309x5in", nullptr},  // an infinite width
+        {"Custom.infx5in", nullptr},
+        {"Custom.8xinfin", nullptr},
+        {"Custom.nanx5in", nullptr},
+        {"Custom.8x3in ", nullptr},
+    };
+    for (const Case& c : cases) {
+        char media[64] = "untouched";
+        bool parsed = ParseMediaName(c.text, media, sizeof media);
+        EXPECT_EQ(parsed, c.media != nullptr) << c.text;
+        if (parsed) {
+            EXPECT_STREQ(media, c.media) << c.text;
+        }
+    }
+    char small[8];
+    EXPECT_FALSE(ParseMediaName("Custom.8x3in", small, sizeof small)) << "does not fit";
 }
 
-TEST(SettingValues, OffsetsInMillimetresBecomeWholePoints) {
+TEST(SettingValues, EveryPaperNamedInMessagesAndHelpIsTaken) {
+    std::string names = KnownMediaNames();
+    std::string help = MediaNamesHelp();
+    names = names.substr(0, names.find(" or "));
+    size_t start = 0;
+    int count = 0;
+    while (start < names.size()) {
+        size_t comma = names.find(", ", start);
+        std::string name = names.substr(start, comma - start);
+        char media[64];
+        EXPECT_TRUE(ParseMediaName(name.c_str(), media, sizeof media)) << name;
+        EXPECT_NE(help.find(name + ","), std::string::npos) << name;
+        ++count;
+        start = comma == std::string::npos ? names.size() : comma + 2;
+    }
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(help.back(), '\n');
+}
+
+TEST(SettingValues, OffsetsAreTwoPlainDecimalsOfMillimetres) {
+    struct Case {
+        const char* text;
+        bool parsed;
+        double left;
+        double top;
+    };
+    const Case cases[] = {
+        {"10,5", true, 10, 5},       {"12.7, 0.5", true, 12.7, 0.5},
+        {" 5 , 5 ", true, 5, 5},     {"50,0", true, 50, 0},
+        {"5.,.5", true, 5, 0.5},     {"007,0", true, 7, 0},
+        {"", false, 0, 0},           {"10", false, 0, 0},
+        {"10,", false, 0, 0},        {",5", false, 0, 0},
+        {"50.1,0", false, 0, 0},     {"0,50.0001", false, 0, 0},
+        {"1e1,0", false, 0, 0},      {"1e3,0", false, 0, 0},
+        {"0,1E1", false, 0, 0},      {"nan,0", false, 0, 0},
+        {"0,nan", false, 0, 0},      {"inf,0", false, 0, 0},
+        {"0,infinity", false, 0, 0}, {"10,5,1", false, 0, 0},
+        {".,0", false, 0, 0},        {"0,.", false, 0, 0},
+        {"1.2.3,0", false, 0, 0},    {"+1,0", false, 0, 0},
+        {"-1,0", false, 0, 0},       {"0,-0", false, 0, 0},
+        {"0x1,0", false, 0, 0},      {"10;5", false, 0, 0},
+        {"10\t,5", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        double left = -1, top = -1;
+        EXPECT_EQ(ParseOffset(c.text, &left, &top), c.parsed) << c.text;
+        if (c.parsed) {
+            EXPECT_DOUBLE_EQ(left, c.left) << c.text;
+            EXPECT_DOUBLE_EQ(top, c.top) << c.text;
+        }
+    }
     double left = 0, top = 0;
-    EXPECT_TRUE(ParseOffset("10,5", &left, &top));
+    ASSERT_TRUE(ParseOffset("10,5", &left, &top));
     EXPECT_EQ(MillimetresToPoints(left), 28);
     EXPECT_EQ(MillimetresToPoints(top), 14);
-    EXPECT_TRUE(ParseOffset("12.7, 0.5", &left, &top));
+    ASSERT_TRUE(ParseOffset("12.7,0", &left, &top));
     EXPECT_EQ(MillimetresToPoints(left), 36);
-    EXPECT_TRUE(ParseOffset("50,0", &left, &top));
-    for (const char* bad :
-         {"", "10", "10,", ",5", "50.1,0", "1e1,0", "nan,0", "10,5,1", ".,0", "+1,0", "0x1,0"})
-        EXPECT_FALSE(ParseOffset(bad, &left, &top)) << bad;
+}
+
+TEST(SettingValues, FormLinesAreOneToThreeDigitsUpTo255) {
+    struct Case {
+        const char* text;
+        int lines;  // 0: refused
+    };
+    const Case cases[] = {
+        {"1", 1},   {"66", 66}, {"255", 255}, {"007", 7},  {"", 0},    {"0", 0},   {"000", 0},
+        {"256", 0}, {"999", 0}, {"1000", 0},  {"0066", 0}, {"+5", 0},  {"-5", 0},  {" 5", 0},
+        {"5 ", 0},  {"5.0", 0}, {"1e2", 0},   {"0x5", 0},  {"inf", 0}, {"nan", 0}, {"six", 0},
+    };
+    for (const Case& c : cases) {
+        int lines = -1;
+        EXPECT_EQ(ParseFormLines(c.text, &lines), c.lines != 0) << c.text;
+        if (c.lines != 0) {
+            EXPECT_EQ(lines, c.lines) << c.text;
+        }
+    }
 }
 
 }  // namespace

@@ -61,13 +61,12 @@ class PagePrinter : public SpoolerFixture {
     void ConfigurePages(double leftMm, double topMm, const char* media, int formLines) {
         SettingValues values{};
         values.page = true;
-        values.offsetGiven = true;
-        values.offsetLeftMm = leftMm;
-        values.offsetTopMm = topMm;
-        values.mediaGiven = media[0] != '\0';
-        std::snprintf(values.media, sizeof values.media, "%s", media);
-        values.formLines = formLines;
-        values.formLinesGiven = formLines > 0;
+        values.offset = OffsetMm{leftMm, topMm};
+        if (media[0] != '\0') {
+            values.media.emplace();
+            std::snprintf(values.media->text, sizeof values.media->text, "%s", media);
+        }
+        if (formLines > 0) values.formLines = formLines;
         PrinterSetting setting = SettingFor("cups:laser");
         setting.page = PageSettingFor(values, true);
         ConfigurePrinter(setting);

@@ -177,10 +177,11 @@ TEST(PageSetting, ThePageLengthIsTheWholeLinesBetweenTheOffsetAndThePaperBottom)
     for (const Case& c : cases) {
         SettingValues values{};
         values.page = true;
-        values.offsetGiven = true;
-        values.offsetTopMm = c.topMm;
-        values.mediaGiven = c.media[0] != '\0';
-        std::snprintf(values.media, sizeof values.media, "%s", c.media);
+        values.offset = OffsetMm{0, c.topMm};
+        if (c.media[0] != '\0') {
+            values.media.emplace();
+            std::snprintf(values.media->text, sizeof values.media->text, "%s", c.media);
+        }
         EXPECT_EQ(PageSettingFor(values, c.spooler).formLines, c.lines)
             << c.media << " " << c.topMm;
     }
