@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/first_reason.h"
 
 Text<64> programEndMessage;
 char programEndExplanation[512];
@@ -104,11 +105,9 @@ void EndProgram(int status) {
 }
 
 void ExplainFailure(const char* format, ...) {
-    if (programEndExplanation[0] != '\0') return;
     va_list arguments;
     va_start(arguments, format);
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is just above
-    std::vsnprintf(programEndExplanation, sizeof programEndExplanation, format, arguments);
+    SayFirstReason(programEndExplanation, sizeof programEndExplanation, format, arguments);
     va_end(arguments);
 }
 

@@ -18,6 +18,7 @@
 struct FailureSite {
     uint16_t segment;
     uint16_t offset;
+    bool operator==(const FailureSite&) const = default;
 };
 
 // Every place that can fail, one segment per subsystem. The numbers are

@@ -11,6 +11,7 @@
 #include "base/pc_keys.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/first_reason.h"
 #include "platform/printer_backend.h"
 
 namespace {
@@ -42,7 +43,33 @@ unsigned char heldPage[kPageBufferSize + 1];
 char notReadyReason[79];
 uint8_t lastStatus;  // the byte of the last status query
 
-// What a failed printer operation means for the user, by its error number.
+// What a failed open means for the user, by its error number.
+void ExplainOpenFailure(int error) {
+    const char* shown = stream.setting.shown;
+    switch (error) {
+        case kErrorAccessDenied:
+            ExplainFailure(
+                "cannot open the printer %s: permission denied (a printer device "
+                "needs the group lp: sudo adduser $USER lp, then log in again)",
+                shown);
+            return;
+        case kErrorNotReady:
+            ExplainFailure("cannot open the printer %s: it is not there or not ready", shown);
+            return;
+        case kErrorFileNotFound:
+            ExplainFailure("cannot open the printer %s: it does not exist", shown);
+            return;
+        case kErrorPathNotFound:
+            ExplainFailure("cannot open the printer %s: its folder does not exist", shown);
+            return;
+        default:
+            ExplainFailure("cannot open the printer %s (error %d)", shown, error);
+            return;
+    }
+}
+
+// What a failed write, page or end of form means for the user, by its
+// error number.
 void ExplainPrinterFailure(int error) {
     const char* shown = stream.setting.shown;
     switch (error) {
@@ -71,6 +98,23 @@ void ExplainPrinterFailure(int error) {
     }
 }
 
+// The one way a printer operation fails: the words for the user, then the
+// failure rule at the operation's place.
+[[noreturn]] void FailPrinter(int error, FailureSite site) {
+    if (site == kSitePrinterOpen) {
+        ExplainOpenFailure(error);
+    } else {
+        ExplainPrinterFailure(error);
+    }
+    FailOperation(error, site);
+}
+
+// The check after every back-end operation: 0 goes on, anything else ends
+// the program.
+void CheckPrinter(int error, FailureSite site) {
+    if (error != 0) FailPrinter(error, site);
+}
+
 }  // namespace
 
 int printerAnswerLimitMs = 10000;
@@ -83,10 +127,7 @@ void Flush() {
     stream.buffered = 0;
     // The device may block (a busy printer, a full pipe): the screen is shown first.
     PresentScreen();
-    if (int error = stream.setting.backend->write(stream.buffer, count); error != 0) {
-        ExplainPrinterFailure(error);
-        FailOperation(error, kSitePrinterWrite);
-    }
+    CheckPrinter(stream.setting.backend->write(stream.buffer, count), kSitePrinterWrite);
 }
 
 void Put(unsigned char byte) {
@@ -99,10 +140,7 @@ void EndCall() {
     Flush();
     if (stream.setting.backend->finish == nullptr) return;
     PresentScreen();
-    if (int error = stream.setting.backend->finish(); error != 0) {
-        ExplainPrinterFailure(error);
-        FailOperation(error, kSitePrinterFinish);
-    }
+    CheckPrinter(stream.setting.backend->finish(), kSitePrinterFinish);
 }
 
 bool HoldingPages() {
@@ -132,15 +170,9 @@ void EndPage(bool formFeed) {
         if (backend->sendPage != nullptr) {
             PrinterPage page{heldPage, stream.held, stream.form, stream.pageOfForm,
                              &stream.setting.page};
-            if (int error = backend->sendPage(page); error != 0) {
-                ExplainPrinterFailure(error);
-                FailOperation(error, kSitePrinterPage);
-            }
+            CheckPrinter(backend->sendPage(page), kSitePrinterPage);
         } else {
-            if (int error = backend->write(heldPage, stream.held); error != 0) {
-                ExplainPrinterFailure(error);
-                FailOperation(error, kSitePrinterWrite);
-            }
+            CheckPrinter(backend->write(heldPage, stream.held), kSitePrinterWrite);
             EndCall();
         }
         ++stream.pageOfForm;
@@ -174,24 +206,7 @@ const PrinterSetting& ConfiguredPrinter() {
 void OpenPrinter() {
     stream.buffered = 0;
     PresentScreen();
-    if (int error = stream.setting.backend->open(stream.setting.target); error != 0) {
-        if (error == kErrorAccessDenied) {
-            ExplainFailure(
-                "cannot open the printer %s: permission denied (a printer device "
-                "needs the group lp: sudo adduser $USER lp, then log in again)",
-                stream.setting.shown);
-        } else if (error == kErrorNotReady) {
-            ExplainFailure("cannot open the printer %s: it is not there or not ready",
-                           stream.setting.shown);
-        } else if (error == kErrorFileNotFound || error == kErrorPathNotFound) {
-            ExplainFailure(
-                "cannot open the printer %s: %s", stream.setting.shown,
-                error == kErrorFileNotFound ? "it does not exist" : "its folder does not exist");
-        } else {
-            ExplainFailure("cannot open the printer %s (error %d)", stream.setting.shown, error);
-        }
-        FailOperation(error, kSitePrinterOpen);
-    }
+    CheckPrinter(stream.setting.backend->open(stream.setting.target), kSitePrinterOpen);
     stream.open = true;
 }
 
@@ -253,10 +268,7 @@ void EndPrinterForm() {
     if (stream.setting.backend->endForm == nullptr) return;
     // The wait for the printer's acknowledgement may be long: the screen is shown first.
     PresentScreen();
-    if (int error = stream.setting.backend->endForm(); error != 0) {
-        ExplainPrinterFailure(error);
-        FailOperation(error, kSitePrinterEndForm);
-    }
+    CheckPrinter(stream.setting.backend->endForm(), kSitePrinterEndForm);
 }
 
 uint8_t QueryPrinterStatus(uint8_t port) {
@@ -268,11 +280,9 @@ uint8_t QueryPrinterStatus(uint8_t port) {
 }
 
 void NotePrinterNotReady(const char* format, ...) {
-    if (notReadyReason[0] != '\0') return;
     va_list arguments;
     va_start(arguments, format);
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is just above
-    std::vsnprintf(notReadyReason, sizeof notReadyReason, format, arguments);
+    SayFirstReason(notReadyReason, sizeof notReadyReason, format, arguments);
     va_end(arguments);
 }
 

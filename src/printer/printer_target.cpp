@@ -2,6 +2,7 @@
 // back-end that reaches it.
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -21,7 +22,7 @@ bool HasPrefix(const char* text, const char* prefix) {
 }
 
 // The longest connect bound a socket:// target may ask for.
-constexpr int kMaxConnectSeconds = 3600;
+constexpr unsigned kMaxConnectSeconds = 3600;
 
 // Reads the options of a socket:// device URI ("waiteof=..." and
 // "contimeout=SECONDS", joined by '&'); false for any other.
@@ -35,15 +36,15 @@ bool ParseSocketOptions(const char* query, PrinterSetting* setting) {
             // The wait for the printer's acknowledgement at the end of a form
             // always applies; the option is taken for what CUPS URIs carry.
         } else if (option.substr(0, 11) == "contimeout=") {
+            // Up to four digits and nothing else: no sign, blank or exponent.
             std::string_view digits = option.substr(11);
             if (digits.empty() || digits.size() > 4) return false;
-            int seconds = 0;
-            for (char c : digits) {
-                if (c < '0' || c > '9') return false;
-                seconds = seconds * 10 + (c - '0');
-            }
+            unsigned seconds = 0;
+            const char* last = digits.data() + digits.size();
+            auto [stop, err] = std::from_chars(digits.data(), last, seconds);
+            if (err != std::errc() || stop != last) return false;
             if (seconds < 1 || seconds > kMaxConnectSeconds) return false;
-            setting->connectLimitMs = seconds * 1000;
+            setting->connectLimitMs = static_cast<int>(seconds) * 1000;
         } else {
             return false;
         }

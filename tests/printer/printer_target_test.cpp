@@ -67,6 +67,8 @@ TEST(PrinterTarget, SocketTargetsTakeWhatDeviceUrisCarry) {
         {"socket://10.0.0.7?contimeout=30", "10.0.0.7:9100", 30000},
         {"socket://[::1]:9102/?waiteof=false&contimeout=5", "[::1]:9102", 5000},
         {"socket://[fe80::1]?contimeout=1&waiteof=true", "[fe80::1]:9100", 1000},
+        {"socket://10.0.0.7?contimeout=0005", "10.0.0.7:9100", 5000},
+        {"socket://10.0.0.7?contimeout=3600", "10.0.0.7:9100", 3600000},
     };
     for (const Case& c : cases) {
         PrinterSetting setting{};
@@ -104,6 +106,15 @@ TEST(PrinterTarget, TargetsThatCannotBeUnderstoodAreRefused) {
         "socket://host?contimeout=",
         "socket://host?contimeout=5s",
         "socket://host?contimeout=99999",
+        "socket://host?contimeout=3601",
+        "socket://host?contimeout=00001",
+        "socket://host?contimeout=-1",
+        "socket://host?contimeout=+5",
+        "socket://host?contimeout= 5",
+        "socket://host?contimeout=5 ",
+        "socket://host?contimeout=1e3",
+        "socket://host?contimeout=0x10",
+        "socket://host?contimeout=inf",
         "socket://host?snmp=false",
         "socket://host?",
         "cups:two words",
