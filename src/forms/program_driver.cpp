@@ -12,9 +12,19 @@
 #include "typing/line_editor.h"
 #include "typing/printer_readiness.h"
 
+FormObserver formObserver = {
+    .lineDone = nullptr,
+    .copyCreated = nullptr,
+    .copyClosing = nullptr,
+};
+
 namespace {
 
 constexpr int16_t kLineLimit = 80;
+
+void Notify(void (*hook)()) {
+    if (hook != nullptr) hook();
+}
 
 // Upper-cases the letters a to z only.
 unsigned char UpperCase(unsigned char c) {
@@ -33,6 +43,7 @@ void AskForCopyFile() {
         MoveCursor(kQuestionColumn, kPathEntryRow);
         formState.copyFileName = ReadLineEcho();
         CreateCopyFile();
+        Notify(formObserver.copyCreated);
     }
     MoveCursor(kQuestionColumn, kQuestionRow);
     ClearToLineEnd();
@@ -65,8 +76,12 @@ bool RunForm() {
         EditLine(kLineLimit);
         if (formState.copyToFile) WriteCopyLine(formState.lastLine);
         RecordHistoryLine(formState.lastLine);
+        Notify(formObserver.lineDone);
     } while (!formState.quitRequested);
-    if (formState.copyToFile) CloseCopyFile();
+    if (formState.copyToFile) {
+        Notify(formObserver.copyClosing);
+        CloseCopyFile();
+    }
     EndPrinterForm();
     MoveCursor(kQuestionColumn, kQuestionRow);
     WriteText("DO YOU WISH TO DO ANOTHER FORM?  Y/N  ");

@@ -8,9 +8,8 @@
 // The fuzzer's working folder is left alone, so its logs, crash files and a
 // relative corpus path work as usual.
 //
-// The line editor's returns are watched through a link seam
-// (-Wl,--wrap, see CMakeLists.txt): the driver's calls of EditLine,
-// CreateCopyFile and CloseCopyFile come here first.
+// The line editor's returns and the copy file's life are watched through
+// the driver's observer hooks.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,12 +22,9 @@
 #include "base/file_folder.h"
 #include "forms/copy_file.h"
 #include "forms/form_state.h"
+#include "forms/program_driver.h"
 #include "platform/console.h"
 #include "scenario.h"
-
-extern "C" void __real__Z8EditLines(int16_t limit);
-extern "C" void __real__Z14CreateCopyFilev();
-extern "C" void __real__Z13CloseCopyFilev();
 
 namespace {
 
@@ -37,6 +33,7 @@ struct Expected {
     std::string printer;         // every byte sent for the editor's returns, in order
     std::string copyFile;        // this form's copy file
     std::string standardOutput;  // the copies to the empty path, over all forms
+    int printerMark = 0;         // the printer's byte count when the last line was done
 };
 
 Expected expected;
@@ -82,40 +79,42 @@ bool PrinterCaptureWhole() {
     return scriptedPrinter.capturedCount < static_cast<int>(sizeof scriptedPrinter.captured);
 }
 
-}  // namespace
-
-extern "C" void __wrap__Z14CreateCopyFilev() {
-    __real__Z14CreateCopyFilev();
+void CopyCreated() {
     expected.copyFile.clear();  // created empty
 }
 
-extern "C" void __wrap__Z13CloseCopyFilev() {
+void CopyClosing() {
     CheckCopy();
-    __real__Z13CloseCopyFilev();
 }
 
-extern "C" void __wrap__Z8EditLines(int16_t limit) {
-    CheckCopy();
-    int before = scriptedPrinter.capturedCount;
-    __real__Z8EditLines(limit);
-    CheckCursor();
+// The bytes the printer received for the line just done are right for it:
+// Enter sends the line and CR LF, or LF alone for an empty line; Ctrl-F a
+// form feed; Esc in column 1 nothing.
+void CheckLineSent(const std::string& text) {
+    int before = expected.printerMark;
+    expected.printerMark = scriptedPrinter.capturedCount;
     if (!PrinterCaptureWhole()) return;
     std::string sent(reinterpret_cast<const char*>(scriptedPrinter.captured) + before,
                      static_cast<size_t>(scriptedPrinter.capturedCount - before));
-    const Text<255>& line = formState.lastLine;
-    std::string text(line.View());
-    // Enter sends the line and CR LF, or LF alone for an empty line; Ctrl-F a
-    // form feed; Esc in column 1 nothing.
     bool right = !text.empty()
                      ? sent == text + "\r\n"
                      : (sent == "\n" || sent == "\f" || (sent.empty() && formState.quitRequested));
     if (!right) Violated("printer bytes of a return");
     expected.printer += sent;
+}
+
+void LineDone() {
+    CheckCursor();
+    std::string text(formState.lastLine.View());
+    CheckLineSent(text);
     if (formState.copyToFile) {
         (formState.copyFile.toStandardOutput ? expected.standardOutput : expected.copyFile) +=
             text + "\r\n";
     }
+    CheckCopy();
 }
+
+}  // namespace
 
 // Copy files that the keys ask for land in a folder of the fuzzer's own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -123,6 +122,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     int fd = open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) std::abort();
     fileFolder = {fd, true};
+    formObserver = {
+        .lineDone = LineDone,
+        .copyCreated = CopyCreated,
+        .copyClosing = CopyClosing,
+    };
     std::setlocale(LC_CTYPE, "C.UTF-8");
     return 0;
 }
