@@ -39,8 +39,15 @@ void NoWait(int ms) {
 bool NoColour() {
     return false;
 }
-const ConsoleDevice unseenConsoleDevice = {NoKey,    NoScreen, NoScreen, NoWait,
-                                           NoColour, nullptr,  nullptr};
+const ConsoleDevice unseenConsoleDevice = {
+    .readCode = NoKey,
+    .present = NoScreen,
+    .bell = NoScreen,
+    .wait = NoWait,
+    .isColour = NoColour,
+    .keyWaiting = nullptr,
+    .watchKeys = nullptr,
+};
 
 // --calibrate: the alignment page without the screens; a failure is told
 // on standard output, as the failure rule has it.

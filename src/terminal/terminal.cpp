@@ -90,9 +90,15 @@ void ReleaseTerminal(std::string_view farewell) {
 
 }  // namespace
 
-const ConsoleDevice terminalConsoleDevice = {TerminalReadCode, TerminalPresent,  TerminalBell,
-                                             TerminalWait,     TerminalIsColour, TerminalKeyWaiting,
-                                             TerminalWatchKeys};
+const ConsoleDevice terminalConsoleDevice = {
+    .readCode = TerminalReadCode,
+    .present = TerminalPresent,
+    .bell = TerminalBell,
+    .wait = TerminalWait,
+    .isColour = TerminalIsColour,
+    .keyWaiting = TerminalKeyWaiting,
+    .watchKeys = TerminalWatchKeys,
+};
 
 short CursesColour(int pcColour) {
     short base = kCursesOfPcColour[pcColour & 7];

@@ -97,8 +97,13 @@ bool ScriptedKeyWaiting() {
 }  // namespace
 
 const ConsoleDevice scriptedConsoleDevice = {
-    ScriptedReadCode, ScriptedPresent,    ScriptedBell, ScriptedWait,
-    ScriptedIsColour, ScriptedKeyWaiting, nullptr,
+    .readCode = ScriptedReadCode,
+    .present = ScriptedPresent,
+    .bell = ScriptedBell,
+    .wait = ScriptedWait,
+    .isColour = ScriptedIsColour,
+    .keyWaiting = ScriptedKeyWaiting,
+    .watchKeys = nullptr,
 };
 
 void ResetScriptedConsole() {

@@ -49,8 +49,15 @@ int NoKey(int* errorNumber) {
 void SnapshotTitle(int) {
     std::memcpy(titleGrid, console.grid, sizeof titleGrid);
 }
-const ConsoleDevice kTitleSnapshotDevice = {NoKey,   nullptr, nullptr, SnapshotTitle,
-                                            nullptr, nullptr, nullptr};
+const ConsoleDevice kTitleSnapshotDevice = {
+    .readCode = NoKey,
+    .present = nullptr,
+    .bell = nullptr,
+    .wait = SnapshotTitle,
+    .isColour = nullptr,
+    .keyWaiting = nullptr,
+    .watchKeys = nullptr,
+};
 
 // The curses colour index a PC colour should show as.
 int ExpectedColour(int pcColour) {
