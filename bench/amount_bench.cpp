@@ -6,24 +6,21 @@
 
 #include "allocation_count.h"
 #include "amount/amount_wording.h"
-#include "forms/form_state.h"
 #include "random_amounts.h"
-#include "scenario.h"
 
 namespace {
 
 // Random valid amounts in turn, so that neither the lengths of the words nor
 // the number of digits can be learnt by the branch predictor from a short cycle.
 void BM_AmountToWords(benchmark::State& state) {
-    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     std::vector<double> amounts;
     for (int64_t cents : RandomAmountCents())
         amounts.push_back(AmountOfCents(cents));
     size_t next = 0;
     StartCountingAllocations();
     for (auto _ : state) {
-        AmountToWords(amounts[next]);
-        benchmark::DoNotOptimize(formState.amountWords);
+        AmountWording wording = AmountToWords(amounts[next]);
+        benchmark::DoNotOptimize(wording);
         next = next + 1 == amounts.size() ? 0 : next + 1;
     }
     long allocations = StopCountingAllocations();

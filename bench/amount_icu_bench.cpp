@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "amount/amount_wording.h"
-#include "forms/form_state.h"
 #include "random_amounts.h"
-#include "scenario.h"
 
 namespace {
 
@@ -50,7 +48,6 @@ double Median(std::vector<double> values) {
 // One iteration is one round: all the amounts through AmountToWords, then all
 // of them through ICU. The counters are the medians per call and their ratio.
 void BM_AmountToWordsAgainstIcu(benchmark::State& state) {
-    StartConsoleScenario(ConsoleStart::kConsoleOnly);
     std::vector<int64_t> cents = RandomAmountCents();
     std::vector<double> amounts;
     for (int64_t c : cents)
@@ -68,12 +65,12 @@ void BM_AmountToWordsAgainstIcu(benchmark::State& state) {
 
     // The comparison is only worth timing when both give the same words.
     for (size_t i = 0; i < cents.size(); ++i) {
-        AmountToWords(amounts[i]);
+        AmountWording wording = AmountToWords(amounts[i]);
         IcuWords(*spellout, english, cents[i], icuWords);
         std::string icu = WithoutHyphensAndCommas(icuWords);
-        if (formState.amountWords.View() != icu) {
+        if (wording.words.View() != icu) {
             std::string message = "words differ for " + std::to_string(cents[i]) +
-                                  " cents: " + std::string(formState.amountWords.View()) +
+                                  " cents: " + std::string(wording.words.View()) +
                                   " against ICU's " + icu;
             state.SkipWithError(message.c_str());
             return;
@@ -85,8 +82,8 @@ void BM_AmountToWordsAgainstIcu(benchmark::State& state) {
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         for (double amount : amounts) {
-            AmountToWords(amount);
-            benchmark::DoNotOptimize(formState.amountWords);
+            AmountWording wording = AmountToWords(amount);
+            benchmark::DoNotOptimize(wording);
         }
         Clock::time_point middle = Clock::now();
         for (int64_t c : cents) {

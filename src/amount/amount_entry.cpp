@@ -2,7 +2,7 @@
 // prompt, and there is no way out but an amount that parses.
 #include "amount/amount_entry.h"
 
-#include <cstdint>
+#include <charconv>
 
 #include "amount/amount_wording.h"
 #include "base/pc_keys.h"
@@ -13,9 +13,7 @@
 namespace {
 
 constexpr unsigned char kPoint = '.';
-
-// Powers of ten up to the tenth, each exact as a double.
-constexpr double kPowersOfTen[11] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+constexpr int kRefusalWaitMs = 600;
 
 bool IsDigit(unsigned char code) {
     return code >= '0' && code <= '9';
@@ -27,26 +25,35 @@ void ShowPrompt() {
     WriteText("ENTER AMOUNT: ");
 }
 
+// Bell, message at the cursor, line end, and a pause to read it.
+void RefuseAmount(std::string_view message) {
+    WriteChar(kBell);
+    WriteText(message);
+    WriteLineEnd();
+    Wait(kRefusalWaitMs);
+}
+
 }  // namespace
 
 bool ParseAmountText(const Text<10>& text, double* amount) {
-    if (text.Empty()) return false;
-    uint64_t digits = 0;
     int points = 0;
-    int decimals = 0;
     for (int i = 0; i < text.Length(); ++i) {
         if (text[i] == kPoint) {
             ++points;
-            continue;
+        } else if (!IsDigit(text[i])) {
+            return false;  // no signs, exponents, inf or nan: only what the prompt takes
         }
-        digits = digits * 10 + (text[i] - '0');
-        if (points > 0) ++decimals;
     }
-    if (points > 1) return false;
-    // At most ten digits: both numbers are exact, so the one division gives
-    // the nearest double to the typed decimal, as any correct reader would.
-    *amount = static_cast<double>(digits) / kPowersOfTen[decimals];
-    return true;
+    if (text.Empty() || points > 1) return false;
+    if (text == ".") {  // a point alone is zero, which the reader refuses
+        *amount = 0;
+        return true;
+    }
+    // The nearest double to the typed decimal; "5." and ".5" read whole.
+    const char* first = reinterpret_cast<const char*>(text.Data());
+    const char* last = first + text.Length();
+    auto [end, error] = std::from_chars(first, last, *amount, std::chars_format::fixed);
+    return error == std::errc() && end == last;
 }
 
 Text<10> ReadAmountText() {
@@ -81,7 +88,9 @@ void PromptAmount() {
         ClearToLineEnd();
         MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     }
-    AmountToWords(amount);  // a refusal follows the typed amount on the prompt row
+    AmountWording wording = AmountToWords(amount);
+    if (!wording.refusal.empty()) RefuseAmount(wording.refusal);  // after the typed amount
+    formState.amountWords = wording.words;
     // Beyond column 80 the move is ignored and the words follow the amount.
     MoveCursor(formState.column, kTypingRow);
     WriteText(formState.amountWords);

@@ -9,5 +9,5 @@ void PromptAmount();
 // Reads up to 10 digits and points with echo; the tenth ends it, as does Enter.
 Text<10> ReadAmountText();
 // The value of an amount text of digits and at most one point; false for
-// the empty text and for two or more points.
+// the empty text, for two or more points and for any other character.
 bool ParseAmountText(const Text<10>& text, double* amount);

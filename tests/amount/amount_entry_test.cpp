@@ -100,13 +100,23 @@ TEST(ParseAmountText, Rules) {
         double value;
     };
     const ParseCase cases[] = {
-        {"", false, 0},
+        // What a general number reader would take and the prompt never does.
+        {"1e3", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {" 1", false, 0},
+        {"0x1", false, 0},
+        {"1 ", false, 0},
+        // A point alone, or at either end.
         {".", true, 0},
+        {"5.", true, 5},
+        {".5", true, 0.5},
+        {"", false, 0},
         {"..", false, 0},
         {"1.2.3", false, 0},
         {"007", true, 7},
-        {"5.", true, 5},
-        {".5", true, 0.5},
         {"999999.99", true, 999999.99},
         {"123.45", true, 123.45},
         {"1234567890", true, 1234567890},

@@ -20,18 +20,15 @@ namespace {
 constexpr const char* kTooLarge = "NUMBER GREATER THAN MAXIMUM";
 constexpr const char* kTooSmall = "NUMBER LESS THAN ONE DOLLAR";
 
-class AmountWording : public ::testing::Test {
+class AmountWords : public ::testing::Test {
   protected:
     void SetUp() override { StartConsoleScenario(); }
-    // The words of amount, or the refusal message it left on the screen.
-    std::string Words(double amount) {
-        StartConsoleScenario(ConsoleStart::kConsoleOnly);
-        formState.amountWords = "LEFT OVER";
-        MoveCursor(1, 10);
-        AmountToWords(amount);
-        if (scripted.bells == 0) return std::string(formState.amountWords.View());
-        EXPECT_TRUE(formState.amountWords.Empty());
-        return ScreenRow(10);
+    // The words of amount, or its refusal message.
+    static std::string Words(double amount) {
+        AmountWording wording = AmountToWords(amount);
+        if (wording.refusal.empty()) return std::string(wording.words.View());
+        EXPECT_TRUE(wording.words.Empty());
+        return std::string(wording.refusal);
     }
 };
 
@@ -40,7 +37,7 @@ struct WordsCase {
     const char* words;  // or the refusal message
 };
 
-TEST_F(AmountWording, AmountsAndTheirWords) {
+TEST_F(AmountWords, AmountsAndTheirWords) {
     const WordsCase cases[] = {
         // One integer digit.
         {1, "ONE & 00/100"},
@@ -119,7 +116,7 @@ TEST_F(AmountWording, AmountsAndTheirWords) {
 
 // Amounts typed halfway between two cents: their double lies a little below
 // or above the half, and either neighbour is right; nothing else is.
-TEST_F(AmountWording, TypedHalvesRoundToANeighbour) {
+TEST_F(AmountWords, TypedHalvesRoundToANeighbour) {
     struct HalfCase {
         double amount;
         const char* down;
@@ -199,17 +196,16 @@ TEST(FormatAmount, EndsOfTheField) {
 }
 
 // Every whole dollar amount reads back to itself, with the cents as typed.
-TEST_F(AmountWording, EveryDollarAmountReadsBack) {
+TEST_F(AmountWords, EveryDollarAmountReadsBack) {
     ReadAmount read;
     for (long dollars = 1; dollars <= 999999; ++dollars) {
         int cents = static_cast<int>(dollars % 100);
-        AmountToWords(static_cast<double>(dollars) + cents / 100.0);
-        std::string_view words = formState.amountWords.View();
+        AmountWording wording = AmountToWords(static_cast<double>(dollars) + cents / 100.0);
+        std::string_view words = wording.words.View();
         ASSERT_TRUE(ReadChequeWords(words, &read)) << dollars << ": " << words;
         ASSERT_EQ(read.dollars, dollars) << words;
         ASSERT_EQ(read.cents, cents) << words;
     }
-    EXPECT_EQ(scripted.bells, 0);
 }
 
 // The cents agree with the exact decimal expansion of the double, also just
@@ -234,38 +230,27 @@ TEST(FormatAmount, AgreesWithTheExactExpansion) {
     }
 }
 
-TEST_F(AmountWording, RefusalRingsWritesWaitsAndEmptiesTheWords) {
-    struct RefusalCase {
-        double amount;
-        const char* message;
-    };
-    for (const RefusalCase& c : {RefusalCase{1e6, kTooLarge}, RefusalCase{0.999, kTooSmall}}) {
-        SCOPED_TRACE(c.message);
-        StartConsoleScenario(ConsoleStart::kConsoleOnly);
-        formState.amountWords = "FIVE & 00/100";
-        formState.currentLine = "KEPT";
-        formState.column = 5;
-        MoveCursor(20, 23);
-        WriteText("1000000");
-        AmountToWords(c.amount);
-        EXPECT_EQ(ScreenRow(23), std::string(19, ' ') + "1000000" + c.message);
-        EXPECT_EQ(console.cursorColumn, 1);
-        EXPECT_EQ(console.cursorRow, 24);
-        EXPECT_EQ(scripted.bells, 1);
-        EXPECT_EQ(scripted.waits, std::vector<int>{600});
-        EXPECT_TRUE(formState.amountWords.Empty());
+// The wording only answers: the entry shows the words or the refusal, and
+// the form state is the entry's to write.
+TEST_F(AmountWords, AnswersWithoutTouchingScreenOrForm) {
+    formState.amountWords = "FIVE & 00/100";
+    formState.currentLine = "KEPT";
+    formState.column = 5;
+    MoveCursor(20, 23);
+    std::string before = ScreenText();
+    for (double amount : {373373.73, 1e6, 0.999}) {
+        SCOPED_TRACE(amount);
+        AmountToWords(amount);
+        EXPECT_EQ(ScreenText(), before);
+        EXPECT_EQ(console.cursorColumn, 20);
+        EXPECT_EQ(console.cursorRow, 23);
+        EXPECT_EQ(scripted.bells, 0);
+        EXPECT_TRUE(scripted.waits.empty());
+        EXPECT_EQ(formState.amountWords.View(), "FIVE & 00/100");
         EXPECT_EQ(formState.currentLine.View(), "KEPT");
         EXPECT_EQ(formState.column, 5);
     }
-}
-
-TEST_F(AmountWording, WordedAmountsLeaveTheScreenAlone) {
-    std::string before = ScreenText();
-    AmountToWords(373373.73);
-    EXPECT_EQ(ScreenText(), before);
-    EXPECT_EQ(formState.amountWords.Length(), 71);
-    EXPECT_TRUE(scripted.waits.empty());
-    EXPECT_EQ(scripted.bells, 0);
+    EXPECT_EQ(AmountToWords(373373.73).words.Length(), 71) << "the longest wording fits";
 }
 
 }  // namespace

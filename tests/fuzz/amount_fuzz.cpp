@@ -34,9 +34,8 @@ void FuzzDouble(const uint8_t* data, size_t size) {
     double amount;
     std::memcpy(&amount, data, sizeof amount);
     if (std::isnan(amount)) return;  // typed texts never give one
-    StartConsoleScenario(ConsoleStart::kConsoleOnly);
-    AmountToWords(amount);
-    CheckWording(amount, formState.amountWords.View(), scripted.bells == 1);
+    AmountWording wording = AmountToWords(amount);
+    CheckWording(amount, wording.words.View(), !wording.refusal.empty());
 }
 
 // Up to ten bytes as an amount text typed at the prompt through the whole program.
