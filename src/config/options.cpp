@@ -68,6 +68,8 @@ bool PrintHelp() {
         stdout);
     std::fputs(MediaNamesHelp(), stdout);
     std::fputs(
+        "                       by default the system's paper ($PAPERSIZE, else\n"
+        "                       /etc/papersize), else Letter\n"
         "      --form-lines N   lines of a form, 1 to 255. With --page the page length\n"
         "                       (default: the lines of 1/6 in between TOP and the paper's\n"
         "                       bottom, 66 on Letter, 70 on A4); without it Ctrl-F sends\n"

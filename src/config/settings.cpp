@@ -259,17 +259,22 @@ bool ParseFormLines(const char* text, int* lines) {
 PageSetting PageSettingFor(const SettingValues& values, bool spooler) {
     PageSetting page{};
     page.holdPages = values.page.value_or(false);
-    if (page.holdPages && spooler) {
+    if (values.formLines) page.formLines = *values.formLines;
+    if (!page.holdPages) return page;
+    // The paper: the one a spooler's job names, else the system's.
+    char paper[sizeof page.media] = "";
+    if (values.media && spooler) {
+        std::snprintf(paper, sizeof paper, "%s", values.media->text);
+    } else {
+        SystemMediaName(paper, sizeof paper);
+    }
+    if (spooler) {
         if (values.offset) {
             page.leftPoints = MillimetresToPoints(values.offset->left);
             page.topPoints = MillimetresToPoints(values.offset->top);
         }
-        if (values.media) std::snprintf(page.media, sizeof page.media, "%s", values.media->text);
+        std::memcpy(page.media, paper, sizeof page.media);
     }
-    if (values.formLines) {
-        page.formLines = *values.formLines;
-    } else if (page.holdPages) {
-        page.formLines = PageLinesFor(page.media, page.topPoints);
-    }
+    if (!values.formLines) page.formLines = PageLinesFor(paper, page.topPoints);
     return page;
 }

@@ -1,10 +1,12 @@
 // The papers a page printer's job may ask for, and how many lines fit on one.
 #include "printer/page_layout.h"
 
+#include <paper.h>
 #include <strings.h>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -119,6 +121,29 @@ bool ParseMediaName(const char* text, char* media, size_t size) {
     std::memcpy(media + kCustomPrefixLength, text + kCustomPrefixLength,
                 length - kCustomPrefixLength + 1);
     return true;
+}
+
+bool SystemMediaName(char* media, size_t size) {
+    paperinit();
+    char* name = systempapername();
+    bool found = false;
+    if (const paper* info = name != nullptr ? paperinfo(name) : nullptr; info != nullptr) {
+        for (const Media& known : kMedia) {
+            if (strcasecmp(papername(info), known.name) == 0) {
+                found = std::snprintf(media, size, "%s", known.name) < static_cast<int>(size);
+                break;
+            }
+        }
+        if (!found) {
+            int length = std::snprintf(media, size, "Custom.%gx%gpt", paperpswidth(info),
+                                       paperpsheight(info));
+            found = length < static_cast<int>(size) && CustomMediaHeightMm(media) > 0;
+        }
+    }
+    std::free(name);  // NOLINT(cppcoreguidelines-no-malloc): libpaper's allocation
+    paperdone();
+    if (!found && size > 0) media[0] = '\0';
+    return found;
 }
 
 double MediaHeightPoints(const char* media) {

@@ -12,6 +12,11 @@ const char* ReadPlainDecimal(const char* text, double* value);
 // Takes a paper name (any case) or Custom.WIDTHxHEIGHT with mm, cm, in or pt
 // into media as the spooler spells it; false when it is neither.
 bool ParseMediaName(const char* text, char* media, size_t size);
+// The system's paper, as Debian programs take it through libpaper (the
+// PAPERSIZE variable, then /etc/papersize), into media: one of the names
+// above, else Custom.WIDTHxHEIGHTpt. False, media empty, when the system
+// names no paper libpaper knows.
+bool SystemMediaName(char* media, size_t size);
 // The paper's height in points for a media name, or 0 when unknown.
 double MediaHeightPoints(const char* media);
 // Millimetres as whole points, as the spooler takes them.

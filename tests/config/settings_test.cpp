@@ -71,7 +71,8 @@ class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(configFolder);
-        environment = {"PATH=/usr/bin:/bin", "HOME=" + folder.path};
+        // The paper of most tests is the one of systems without a paper size.
+        environment = {"PATH=/usr/bin:/bin", "HOME=" + folder.path, "PAPERSIZE=letter"};
     }
     // Writes the settings file at ~/.config/penwick/penwick.conf.
     void WriteSettings(const std::string& text) const { std::ofstream(settingsFile) << text; }
@@ -122,6 +123,30 @@ TEST_F(Settings, CalibrateFeedsTheFormOrEndsThePageAsCtrlFWould) {
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.output, "") << "no screen is drawn";
         EXPECT_EQ(FileText(fromCommandLine), c.printout) << testing::PrintToString(c.options);
+    }
+}
+
+TEST_F(Settings, PagesWithoutMediaTakeTheSystemsPaper) {
+    std::string papersize = folder.File("papersize");
+    std::ofstream(papersize) << "a5\n";
+    struct Case {
+        std::vector<std::string> environment;
+        int lines;
+    };
+    const Case cases[] = {
+        {{"PAPERSIZE=a4"}, 70},
+        {{"PAPERSIZE=legal"}, 84},
+        {{"PAPERCONF=" + papersize}, 49},            // the system's file
+        {{"PAPERCONF=/nonexistent/papersize"}, 66},  // no system paper: Letter
+    };
+    for (const Case& c : cases) {
+        std::remove(fromCommandLine.c_str());
+        std::vector<std::string> run = {"PATH=/usr/bin:/bin", "HOME=" + folder.path};
+        run.insert(run.end(), c.environment.begin(), c.environment.end());
+        ProgramRun result =
+            RunPenwick(folder, {"--calibrate", "--page", "-p", fromCommandLine}, run);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(FileText(fromCommandLine), CalibrationPrintout(c.lines, "")) << c.environment[0];
     }
 }
 

@@ -5,6 +5,8 @@
 // the next form's top instead of a form feed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 
 #include "config/settings.h"
@@ -158,23 +160,57 @@ TEST_F(PrinterPages, WithoutTheNewSettingsTheStreamIsAsBefore) {
     EXPECT_EQ(FileText(printout), "A\r\n\n\f\f");
 }
 
+// Sets or unsets one variable for a test and gives the old value back.
+class Variable {
+  public:
+    Variable(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        Set(value);
+    }
+    ~Variable() { Set(had_ ? old_.c_str() : nullptr); }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+    void Set(const char* value) const {
+        if (value != nullptr) {
+            setenv(name_, value, 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 TEST(PageSetting, ThePageLengthIsTheWholeLinesBetweenTheOffsetAndThePaperBottom) {
     struct Case {
-        const char* media;  // empty: none named
+        const char* systemPaper;  // PAPERSIZE; null: the system names none
+        const char* media;        // empty: none named
         double topMm;
         bool spooler;
         int lines;
+        const char* jobMedia;
     };
     const Case cases[] = {
-        {"", 0, true, 66},
-        {"Letter", 0, true, 66},
-        {"A4", 0, true, 70},
-        {"A4", 5, true, 68},
-        {"Legal", 0, true, 84},
-        {"A4", 0, false, 66},
-        {"Custom.8.5x3.5in", 0, true, 21},
+        {"letter", "", 0, true, 66, "Letter"},
+        {"letter", "A4", 0, true, 70, "A4"},
+        {"a4", "", 0, true, 70, "A4"},
+        {"a4", "A4", 5, true, 68, "A4"},
+        {"A4", "Legal", 0, true, 84, "Legal"},
+        {"letter", "A4", 0, false, 66, ""},  // only a spooler's job names a paper
+        {"a4", "", 0, false, 70, ""},        // the system's paper is in the printer
+        {"b5", "", 0, true, 59, "Custom.498.898x708.661pt"},
+        {"letter", "Custom.8.5x3.5in", 0, true, 21, "Custom.8.5x3.5in"},
+        {nullptr, "", 0, true, 66, ""},
+        {"quarto-of-nowhere", "", 0, true, 66, ""},
     };
+    Variable noFile("PAPERCONF", "/nonexistent/papersize");
     for (const Case& c : cases) {
+        Variable paper("PAPERSIZE", c.systemPaper);
         SettingValues values{};
         values.page = true;
         values.offset = OffsetMm{0, c.topMm};
@@ -182,9 +218,17 @@ TEST(PageSetting, ThePageLengthIsTheWholeLinesBetweenTheOffsetAndThePaperBottom)
             values.media.emplace();
             std::snprintf(values.media->text, sizeof values.media->text, "%s", c.media);
         }
-        EXPECT_EQ(PageSettingFor(values, c.spooler).formLines, c.lines)
-            << c.media << " " << c.topMm;
+        PageSetting page = PageSettingFor(values, c.spooler);
+        std::string label = std::string(c.systemPaper != nullptr ? c.systemPaper : "(none)") + " " +
+                            c.media + " " + std::to_string(c.topMm);
+        EXPECT_EQ(page.formLines, c.lines) << label;
+        EXPECT_STREQ(page.media, c.jobMedia) << label;
     }
+    Variable paper("PAPERSIZE", "a4");
+    SettingValues values{};
+    values.formLines = 12;
+    EXPECT_EQ(PageSettingFor(values, true).formLines, 12) << "without pages no paper counts";
+    EXPECT_STREQ(PageSettingFor(values, true).media, "");
 }
 
 }  // namespace
