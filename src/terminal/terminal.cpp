@@ -41,13 +41,9 @@ void ChooseColours() {
     terminal.colour = false;
     terminal.foregroundCount = 8;
     int colours = tigetnum("colors");
-    const char* setaf = tigetstr("setaf");
-    const char* setab = tigetstr("setab");
-    auto present = [](const char* capability) {
-        // tigetstr gives -1 for a name that is no string capability.
-        return capability != nullptr && reinterpret_cast<intptr_t>(capability) != -1;
-    };
-    if (NoColourWanted() || colours < 8 || !present(setaf) || !present(setab)) return;
+    if (NoColourWanted() || colours < 8 || TerminfoString("setaf") == nullptr ||
+        TerminfoString("setab") == nullptr)
+        return;
     terminal.colour = true;
     if (colours >= 16) terminal.foregroundCount = 16;
 }

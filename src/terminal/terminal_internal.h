@@ -11,6 +11,7 @@
 
 #include "keys/key_decoder.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_terminfo.h"
 
 // How StartTerminalOn takes over a terminal.
 struct TerminalOptions {
@@ -42,9 +43,6 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error);
 // False, with the reason in *error, for a terminal type that is unknown here
 // or cannot place the cursor or clear the screen. Sends nothing to fd.
 bool TerminalTypeUsable(const char* termName, int fd, const char** error);
-// The current terminal type's string for a capability, or nullptr when it
-// has none.
-const char* TerminfoString(const char* capability);
 
 // Screen (terminal.cpp).
 void PresentTerminal();
@@ -55,7 +53,8 @@ short CursesColour(int pcColour);
 // The glyph drawn for a code page 437 byte when the terminal cannot show Unicode.
 chtype FallbackGlyph(unsigned char glyph);
 
-// Drawing (terminal_render.cpp).
+// Drawing on the real terminal (terminal_render_present.cpp; the pure
+// renderer is terminal_render.h).
 // Reads what the terminal's entry offers; call once curses has started.
 void StartTerminalRender();
 // Takes the terminal as blank in its own colours, cursor at home, modes plain.

@@ -1,338 +1,60 @@
-// The grid turned into terminal bytes over terminfo. One frame of what the
-// terminal shows is kept; a present sends only the cheapest cursor moves,
-// characters, erases and attribute changes that turn that frame into the
-// console's grid, and the attributes stay set from one present to the next.
+// The pen and the row diff: the grid turned into terminal bytes over
+// terminfo. A present sends only the cheapest cursor moves, characters,
+// erases and attribute changes that turn the frame shown into the screen
+// wanted, and the attributes stay set from one present to the next.
 // curses sets the terminal up and decodes keys; it never draws.
-#include <termios.h>
+#include "terminal/terminal_render.h"
+
+#include <curses.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/cp437.h"
-#include "platform/write_all.h"
 #include "terminal/terminal_internal.h"
+#include "terminal/terminal_render_motion.h"
 
 namespace {
 
-constexpr uint16_t kDefaultLook = 0x100;  // a blank in the terminal's own colours
-constexpr int kOutputCapacity = 1 << 17;  // more than the costliest whole screen
-constexpr int kMostRepeats = 12;          // of cud1, cuu1, cuf1, cub1 in one move
-constexpr int kClearWorthCells = 400;     // changes for which a clear may pay
-
-// One cell as the terminal shows it.
-struct ShownCell {
-    uint32_t glyph;  // Unicode, or a fallback chtype (ACS when A_ALTCHARSET is set)
-    uint16_t look;   // the PC attribute; a blank keeps its background only; or kDefaultLook
-
-    bool operator==(const ShownCell&) const = default;
-};
-
-// The terminal's colours and modes in force.
-struct Pen {
-    short foreground;  // terminal colour, -1 the terminal's own
-    short background;  // terminal colour, -1 the terminal's own
-    bool bold;
-    bool blink;
-    bool reverse;
-
-    bool operator==(const Pen&) const = default;
-};
+constexpr int kClearWorthCells = 400;  // changes for which a clear may pay
 
 constexpr Pen kPlainPen = {-1, -1, false, false, false};
 
-// The strings and flags of the terminal's entry that drawing uses; null
-// where the entry has none.
-struct Capabilities {
-    const char* cup;
-    const char* hpa;
-    const char* vpa;
-    const char* cuf;
-    const char* cub;
-    const char* cuf1;
-    const char* cub1;
-    const char* cud1;
-    const char* cuu1;
-    const char* cud;
-    const char* cuu;
-    const char* cr;
-    const char* home;
-    const char* el;
-    const char* ech;
-    const char* clear;
-    const char* rep;
-    const char* sgr0;
-    const char* setaf;
-    const char* setab;
-    const char* bold;
-    const char* blink;
-    const char* rev;
-    const char* smacs;
-    const char* rmacs;
-    const char* bel;
-    bool bce;              // erases fill with the pen's background
-    bool xenl;             // a write in the last column leaves the cursor there
-    bool am;               // writing past the last column wraps
-    bool msgr;             // moving with modes set is safe
-    bool sgr0EndsAcs;      // sgr0 also leaves the alternate character set
-    bool lineFeedReturns;  // the terminal's output turns LF into CR LF
+// The description, the frame being drawn on and the bytes going out, as one
+// present's procedures share them.
+struct Drawing {
+    const TerminalDescription& d;
+    Picture& picture;
+    TerminalOutput& out;
 };
 
-// Bytes on their way to the terminal: written to fd when full and at the
-// end of a present; with fd -1 only counted (to compare two ways).
-struct Output {
-    char bytes[kOutputCapacity];
-    int length;  // bytes held
-    long total;  // bytes produced, also those already written
-    int fd;
-};
-
-// What the terminal shows, and the state of its cursor and pen.
-struct Picture {
-    ShownCell cells[kScreenRows][kScreenColumns];
-    int row;           // the cursor's row (0-based), -1 unknown
-    int column;        // the cursor's column, -1 unknown (also after a write in the last one)
-    Pen pen;           // in force when penKnown
-    bool penKnown;     // false until the first reset
-    bool acs;          // the alternate character set is in force
-    bool noticeShown;  // the size notice is on the screen
-};
-
-// The renderer's whole state.
-struct RenderState {
-    Capabilities caps;
-    Picture shown;                                // the terminal now
-    bool shownKnown;                              // false: clear first at the next present
-    Cell presented[kScreenRows][kScreenColumns];  // the grid last presented
-    int16_t presentedColumn;                      // and its cursor
-    int16_t presentedRow;
-    bool presentedValid;  // nothing changed since: skip the present
-    int rows;             // the terminal's size
-    int columns;
-};
-
-RenderState render;
-Output output;         // to the terminal
-Output trial;          // counting only
-Picture trialPicture;  // the picture a trial ends with
-
-// The entry's string, or null when it has none.
-const char* Capability(const char* name) {
-    const char* value = tigetstr(name);
-    // tigetstr gives -1 for a name that is no string capability.
-    if (value == nullptr || reinterpret_cast<intptr_t>(value) == -1 || value[0] == '\0')
-        return nullptr;
-    return value;
-}
-
-// The entry's flag.
-bool Flag(const char* name) {
-    return tigetflag(name) > 0;
-}
-
-// Appends raw bytes.
-void PutBytes(Output& out, const char* bytes, int count) {
-    out.total += count;
-    while (count > 0) {
-        if (out.length == kOutputCapacity) {
-            if (out.fd >= 0) WriteAll(out.fd, out.bytes, out.length);
-            out.length = 0;
-        }
-        int room = kOutputCapacity - out.length;
-        int part = count < room ? count : room;
-        std::memcpy(out.bytes + out.length, bytes, static_cast<size_t>(part));
-        out.length += part;
-        bytes += part;
-        count -= part;
-    }
-}
-
-// Appends a terminfo string without its $<..> padding: a terminal
-// emulator never needs the delays, and they would be NUL bytes here.
-void Put(Output& out, const char* text) {
-    if (text == nullptr) return;
-    const char* start = text;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (c[0] == '$' && c[1] == '<') {
-            const char* close = std::strchr(c, '>');
-            if (close == nullptr) break;
-            PutBytes(out, start, static_cast<int>(c - start));
-            c = close;
-            start = close + 1;
-        }
-    }
-    PutBytes(out, start, static_cast<int>(std::strlen(start)));
-}
-
-// Length of a terminfo string without its padding.
-int Length(const char* text) {
-    if (text == nullptr) return 0;
-    int length = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (c[0] == '$' && c[1] == '<') {
-            const char* close = std::strchr(c, '>');
-            if (close == nullptr) break;
-            c = close;
-            continue;
-        }
-        ++length;
-    }
-    return length;
-}
-
-// A short sequence of bytes being put together (a cursor move).
-struct Bytes {
-    char text[128];
-    int length;
-
-    void Add(const char* piece) {
-        if (piece == nullptr) return;
-        for (const char* c = piece; *c != '\0'; ++c) {
-            if (c[0] == '$' && c[1] == '<') {
-                const char* close = std::strchr(c, '>');
-                if (close == nullptr) return;
-                c = close;
-                continue;
-            }
-            if (length < static_cast<int>(sizeof text)) text[length++] = *c;
-        }
-    }
-    void AddTimes(const char* piece, int times) {
-        for (int i = 0; i < times; ++i)
-            Add(piece);
-    }
-};
-
-// Keeps candidate when it is shorter than best.
-void KeepShorter(Bytes& best, const Bytes& candidate) {
-    if (best.length < 0 || candidate.length < best.length) best = candidate;
-}
-
-// The ways to the column `to` on the current row from column `from` (-1
-// unknown), each appended to prefix; the shortest is kept in best.
-void HorizontalWays(const Bytes& prefix, int from, int to, Bytes& best) {
-    const Capabilities& caps = render.caps;
-    if (from == to) KeepShorter(best, prefix);
-    if (caps.hpa != nullptr) {
-        Bytes way = prefix;
-        way.Add(tiparm(caps.hpa, to));
-        KeepShorter(best, way);
-    }
-    // The ways from a known column, and from column 0 after a carriage return.
-    for (int pass = 0; pass < 2; ++pass) {
-        Bytes way = prefix;
-        int column = from;
-        if (pass == 1) {
-            if (caps.cr == nullptr) continue;
-            way.Add(caps.cr);
-            column = 0;
-            if (column == to) {
-                KeepShorter(best, way);
-                continue;
-            }
-        }
-        if (column < 0 || column == to) continue;
-        int distance = to > column ? to - column : column - to;
-        const char* step = to > column ? caps.cuf1 : caps.cub1;
-        const char* jump = to > column ? caps.cuf : caps.cub;
-        if (jump != nullptr) {
-            Bytes jumped = way;
-            jumped.Add(tiparm(jump, distance));
-            KeepShorter(best, jumped);
-        }
-        if (step != nullptr && distance <= kMostRepeats) {
-            Bytes stepped = way;
-            stepped.AddTimes(step, distance);
-            KeepShorter(best, stepped);
-        }
-    }
-}
-
-// The shortest bytes that take the cursor from where the picture has it to
-// row,column.
-Bytes ShortestMove(const Picture& picture, int row, int column) {
-    const Capabilities& caps = render.caps;
-    Bytes best{};
-    best.length = -1;
-    if (caps.cup != nullptr) {
-        Bytes way{};
-        way.Add(tiparm(caps.cup, row, column));
-        KeepShorter(best, way);
-    }
-    if (row == 0 && column == 0 && caps.home != nullptr) {
-        Bytes way{};
-        way.Add(caps.home);
-        KeepShorter(best, way);
-    }
-    if (picture.row < 0) return best;
-    // Vertical first (from the column as it is, or after a carriage return),
-    // then horizontal.
-    for (int pass = 0; pass < 2; ++pass) {
-        Bytes start{};
-        int fromColumn = picture.column;
-        if (pass == 1) {
-            if (caps.cr == nullptr) continue;
-            start.Add(caps.cr);
-            fromColumn = 0;
-        }
-        int distance = row - picture.row;
-        if (distance == 0) {
-            HorizontalWays(start, fromColumn, column, best);
-            continue;
-        }
-        const char* step = distance > 0 ? caps.cud1 : caps.cuu1;
-        int count = distance > 0 ? distance : -distance;
-        if (step != nullptr && count <= kMostRepeats) {
-            Bytes way = start;
-            way.AddTimes(step, count);
-            bool returns = distance > 0 && caps.lineFeedReturns && std::strcmp(step, "\n") == 0;
-            HorizontalWays(way, returns ? 0 : fromColumn, column, best);
-        }
-        // Several rows at once, where the entry has no vpa (vt100, linux).
-        if (const char* jump = distance > 0 ? caps.cud : caps.cuu; jump != nullptr) {
-            Bytes way = start;
-            way.Add(tiparm(jump, count));
-            HorizontalWays(way, fromColumn, column, best);
-        }
-        if (caps.vpa != nullptr) {
-            Bytes way = start;
-            way.Add(tiparm(caps.vpa, row));
-            HorizontalWays(way, fromColumn, column, best);
-        }
-    }
-    return best;
-}
-
-void ResetPen(Picture& picture, Output& out);
+void ResetPen(Drawing& drawing);
 
 // Takes the cursor to row,column by the shortest way.
-void MoveTo(Picture& picture, Output& out, int row, int column) {
+void MoveTo(Drawing& drawing, int row, int column) {
+    Picture& picture = drawing.picture;
     if (picture.row == row && picture.column == column) return;
     // A terminal without msgr may smear modes along a move: they go first.
     const Pen& pen = picture.pen;
-    if (!render.caps.msgr && picture.penKnown && (pen.bold || pen.blink || pen.reverse))
-        ResetPen(picture, out);
-    Bytes move = ShortestMove(picture, row, column);
-    if (move.length > 0) PutBytes(out, move.text, move.length);
+    if (!drawing.d.caps->msgr && picture.penKnown && (pen.bold || pen.blink || pen.reverse))
+        ResetPen(drawing);
+    CursorMove move = ShortestMove(drawing.d, picture.row, picture.column, row, column);
+    if (move.length > 0) PutBytes(drawing.out, move.text, move.length);
     picture.row = row;
     picture.column = column;
 }
 
 // The cell the grid wants at a place.
-ShownCell Wanted(const Cell& cell) {
+ShownCell Wanted(const TerminalDescription& d, const Cell& cell) {
     ShownCell wanted{};
-    if (terminal.unicode) {
-        wanted.glyph = cp437ToUnicode[cell.glyph];
-        if (wanted.glyph == 0xA0) wanted.glyph = ' ';
-    } else {
-        wanted.glyph = static_cast<uint32_t>(FallbackGlyph(cell.glyph));
-    }
+    wanted.glyph = d.glyphs[cell.glyph];
     if (wanted.glyph != ' ') {
         wanted.look = cell.attribute;
         return wanted;
     }
     // A blank shows its background only.
     int background = (cell.attribute >> 4) & 0x07;
-    if (terminal.colour) {
+    if (d.colour) {
         wanted.look = static_cast<uint16_t>(background << 4);
     } else {
         wanted.look = background == 0 ? kDefaultLook : 0x70;
@@ -345,14 +67,14 @@ bool IsBlank(const ShownCell& cell) {
 }
 
 // The pen that draws a (non-blank) look.
-Pen PenOf(uint16_t look) {
+Pen PenOf(const TerminalDescription& d, uint16_t look) {
     if (look == kDefaultLook) return kPlainPen;
     int foreground = look & 0x0F;
     int background = (look >> 4) & 0x07;
     bool blink = (look & 0x80) != 0;
-    if (!terminal.colour) return {-1, -1, (foreground & 8) != 0, blink, background != 0};
+    if (!d.colour) return {-1, -1, (foreground & 8) != 0, blink, background != 0};
     Pen pen{CursesColour(foreground), CursesColour(background), false, blink, false};
-    if (terminal.foregroundCount == 8 && foreground >= 8) {
+    if (d.foregroundCount == 8 && foreground >= 8) {
         pen.bold = true;
         pen.foreground = CursesColour(foreground & 7);
     }
@@ -360,62 +82,83 @@ Pen PenOf(uint16_t look) {
 }
 
 // True when the pen draws a blank of this look as the grid wants it.
-bool BlankFits(const Pen& pen, uint16_t look) {
-    Pen wanted = PenOf(look);
+bool BlankFits(const TerminalDescription& d, const Pen& pen, uint16_t look) {
+    Pen wanted = PenOf(d, look);
     return pen.background == wanted.background && pen.reverse == wanted.reverse;
 }
 
+// True when a glyph is drawn from the alternate character set.
+bool IsAlternate(const TerminalDescription& d, uint32_t glyph) {
+    return !d.unicode && (glyph & A_ALTCHARSET) != 0;
+}
+
 // True when a cell can be written with the pen and character set in force.
-bool Fits(const Picture& picture, const ShownCell& cell) {
+bool Fits(const Drawing& drawing, const ShownCell& cell) {
+    const Picture& picture = drawing.picture;
     if (!picture.penKnown) return false;
-    if (IsBlank(cell)) return BlankFits(picture.pen, cell.look);
-    bool alternate = (cell.glyph & A_ALTCHARSET) != 0 && !terminal.unicode;
-    return picture.pen == PenOf(cell.look) && alternate == picture.acs;
+    if (IsBlank(cell)) return BlankFits(drawing.d, picture.pen, cell.look);
+    return picture.pen == PenOf(drawing.d, cell.look) &&
+           IsAlternate(drawing.d, cell.glyph) == picture.acs;
 }
 
 // Puts sgr0: every mode and colour back to the terminal's own.
-void ResetPen(Picture& picture, Output& out) {
-    Put(out, render.caps.sgr0);
-    picture.pen = kPlainPen;
-    picture.penKnown = true;
-    if (render.caps.sgr0EndsAcs) picture.acs = false;
+void ResetPen(Drawing& drawing) {
+    Put(drawing.out, drawing.d.caps->sgr0);
+    drawing.picture.pen = kPlainPen;
+    drawing.picture.penKnown = true;
+    if (drawing.d.caps->sgr0EndsAcs) drawing.picture.acs = false;
 }
 
-// Sets the pen for a cell: a blank needs only its background, so the rest
-// of the pen stays as it is when no reset is needed.
-void SetPenFor(Picture& picture, Output& out, const ShownCell& cell) {
+// Leaves the alternate character set when it is in force.
+void LeaveAlternate(Drawing& drawing) {
+    if (!drawing.picture.acs) return;
+    Put(drawing.out, drawing.d.caps->rmacs);
+    drawing.picture.acs = false;
+}
+
+// The pen a cell is drawn with: a blank needs only its background, so the
+// rest of the pen in force stays.
+Pen PenFor(const Drawing& drawing, const ShownCell& cell) {
+    Pen wanted = PenOf(drawing.d, cell.look);
+    if (!IsBlank(cell)) return wanted;
+    const Picture& picture = drawing.picture;
+    Pen kept = picture.penKnown ? picture.pen : kPlainPen;
+    kept.background = wanted.background;
+    kept.reverse = wanted.reverse;
+    return kept;
+}
+
+// Sets the pen for a cell, with a reset first where a mode or colour must go.
+void SetPenFor(Drawing& drawing, const ShownCell& cell) {
+    Picture& picture = drawing.picture;
     bool blank = IsBlank(cell);
-    if (picture.penKnown &&
-        (blank ? BlankFits(picture.pen, cell.look) : picture.pen == PenOf(cell.look)))
+    if (picture.penKnown && (blank ? BlankFits(drawing.d, picture.pen, cell.look)
+                                   : picture.pen == PenOf(drawing.d, cell.look)))
         return;
-    Pen wanted = PenOf(cell.look);
-    if (blank) {
-        Pen kept = picture.penKnown ? picture.pen : kPlainPen;
-        kept.background = wanted.background;
-        kept.reverse = wanted.reverse;
-        wanted = kept;
-    }
+    Pen wanted = PenFor(drawing, cell);
     const Pen& now = picture.pen;
     bool reset = !picture.penKnown || (now.bold && !wanted.bold) || (now.blink && !wanted.blink) ||
                  (now.reverse && !wanted.reverse) ||
                  (now.foreground >= 0 && wanted.foreground < 0) ||
                  (now.background >= 0 && wanted.background < 0);
     if (reset) {
-        ResetPen(picture, out);
+        ResetPen(drawing);
         if (blank) wanted = {-1, wanted.background, false, false, wanted.reverse};
     }
+    const TerminalCapabilities& caps = *drawing.d.caps;
+    TerminalOutput& out = drawing.out;
     Pen& pen = picture.pen;
-    if (wanted.bold && !pen.bold) Put(out, render.caps.bold);
-    if (wanted.blink && !pen.blink) Put(out, render.caps.blink);
-    if (wanted.reverse && !pen.reverse) Put(out, render.caps.rev);
-    if (wanted.foreground != pen.foreground) Put(out, tiparm(render.caps.setaf, wanted.foreground));
-    if (wanted.background != pen.background) Put(out, tiparm(render.caps.setab, wanted.background));
+    if (wanted.bold && !pen.bold) Put(out, caps.bold);
+    if (wanted.blink && !pen.blink) Put(out, caps.blink);
+    if (wanted.reverse && !pen.reverse) Put(out, caps.rev);
+    if (wanted.foreground != pen.foreground) Put(out, tiparm(caps.setaf, wanted.foreground));
+    if (wanted.background != pen.background) Put(out, tiparm(caps.setab, wanted.background));
     pen = wanted;
 }
 
 // The bytes of a glyph: UTF-8, or the fallback's one byte.
-int GlyphBytes(uint32_t glyph, char* bytes) {
-    if (!terminal.unicode) {
+int GlyphBytes(const TerminalDescription& d, uint32_t glyph, char* bytes) {
+    if (!d.unicode) {
         bytes[0] = static_cast<char>(glyph & A_CHARTEXT);
         return 1;
     }
@@ -434,13 +177,20 @@ int GlyphBytes(uint32_t glyph, char* bytes) {
     return 3;
 }
 
+// Puts a glyph's bytes.
+void PutGlyph(Drawing& drawing, uint32_t glyph) {
+    char bytes[4];
+    PutBytes(drawing.out, bytes, GlyphBytes(drawing.d, glyph, bytes));
+}
+
 // After count cells were written from the cursor: where it is now.
-void Advance(Picture& picture, int count) {
+void Advance(Drawing& drawing, int count) {
+    Picture& picture = drawing.picture;
     picture.column += count;
-    if (picture.column < render.columns) return;
+    if (picture.column < drawing.d.columns) return;
     // The last column of the terminal: the cursor waits there to wrap
     // (xenl), or has wrapped; either way only a full move is sure.
-    if (render.caps.am && !render.caps.xenl) {
+    if (drawing.d.caps->am && !drawing.d.caps->xenl) {
         picture.row += 1;
         picture.column = 0;
     } else {
@@ -449,169 +199,196 @@ void Advance(Picture& picture, int count) {
 }
 
 // Writes one cell at the cursor, setting pen and character set first.
-void WriteCell(Picture& picture, Output& out, const ShownCell& cell) {
-    SetPenFor(picture, out, cell);
-    bool alternate = !terminal.unicode && (cell.glyph & A_ALTCHARSET) != 0;
+void WriteCell(Drawing& drawing, const ShownCell& cell) {
+    SetPenFor(drawing, cell);
+    Picture& picture = drawing.picture;
+    bool alternate = IsAlternate(drawing.d, cell.glyph);
     if (alternate != picture.acs && !IsBlank(cell)) {
-        Put(out, alternate ? render.caps.smacs : render.caps.rmacs);
+        Put(drawing.out, alternate ? drawing.d.caps->smacs : drawing.d.caps->rmacs);
         picture.acs = alternate;
     }
-    char bytes[4];
-    PutBytes(out, bytes, GlyphBytes(cell.glyph, bytes));
+    PutGlyph(drawing, cell.glyph);
     picture.cells[picture.row][picture.column] = cell;
-    Advance(picture, 1);
+    Advance(drawing, 1);
 }
 
 // True when an erase leaves blanks of this look: the pen's background
 // with bce, the terminal's own colours without it.
-bool EraseMakes(uint16_t look) {
-    if (!terminal.colour) return look == kDefaultLook;
-    return render.caps.bce && look != kDefaultLook;
-}
-
-// The bytes of a cursor move, without making it.
-int MoveCost(const Picture& picture, int row, int column) {
-    if (picture.row == row && picture.column == column) return 0;
-    Bytes move = ShortestMove(picture, row, column);
-    return move.length < 0 ? 1000 : move.length;
+bool EraseMakes(const TerminalDescription& d, uint16_t look) {
+    if (!d.colour) return look == kDefaultLook;
+    return d.caps->bce && look != kDefaultLook;
 }
 
 // Bytes of the cells [from, to) of a row when written as they are.
-int WriteCost(int row, int from, int to, const Picture& picture) {
+int WriteCost(const Drawing& drawing, int row, int from, int to) {
     int bytes = 0;
     char buffer[4];
     for (int column = from; column < to; ++column)
-        bytes += GlyphBytes(picture.cells[row][column].glyph, buffer);
+        bytes += GlyphBytes(drawing.d, drawing.picture.cells[row][column].glyph, buffer);
     return bytes;
 }
 
-// Draws the changes of one row of the grid onto the picture.
-void DrawRow(Picture& picture, Output& out, int row) {
-    const Capabilities& caps = render.caps;
+// The changed cells of a row from `column` that one write, erase or
+// repeat may cover: a run of the same wanted cell up to its last change.
+struct Run {
+    int column;  // its first cell, a changed one
+    int end;     // past the last cell of the same look
+    int count;   // cells up to the last change in it
+    int next;    // the first changed cell after it, or kScreenColumns
+};
+
+Run RunAt(const Picture& picture, const ShownCell* wanted, int row, int column) {
+    Run run{column, column + 1, 0, 0};
+    while (run.end < kScreenColumns && wanted[run.end] == wanted[column])
+        ++run.end;
+    int lastChange = run.end - 1;
+    while (picture.cells[row][lastChange] == wanted[lastChange])
+        --lastChange;
+    run.count = lastChange - column + 1;
+    run.next = lastChange + 1;
+    while (run.next < kScreenColumns && picture.cells[row][run.next] == wanted[run.next])
+        ++run.next;
+    return run;
+}
+
+// On the same row a little way ahead, the cells in between are written
+// again instead of moved over, when they need no change of pen and cost
+// no more.
+void WriteThrough(Drawing& drawing, int row, int column) {
+    Picture& picture = drawing.picture;
+    if (picture.row != row || picture.column < 0 || picture.column >= column) return;
+    for (int c = picture.column; c < column; ++c) {
+        if (!Fits(drawing, picture.cells[row][c])) return;
+    }
+    if (WriteCost(drawing, row, picture.column, column) >
+        MoveCost(drawing.d, picture.row, picture.column, row, column))
+        return;
+    for (int c = picture.column; c < column; ++c)
+        PutGlyph(drawing, picture.cells[row][c].glyph);
+    picture.column = column;
+}
+
+// Erases a run of blanks (ech, or el to the row's end) where that is
+// shorter than writing them; the cells taken are returned, 0 when none.
+int EraseRun(Drawing& drawing, int row, const Run& run, const ShownCell& cell) {
+    const TerminalDescription& d = drawing.d;
+    const TerminalCapabilities& caps = *d.caps;
+    int lastChange = run.column + run.count - 1;
+    bool toEnd = run.end == kScreenColumns && caps.el != nullptr &&
+                 (!d.colour || d.columns == kScreenColumns);
+    // Erasing leaves the cursor where it is; writing moves it on.
+    int afterColumn = lastChange + 1 < d.columns ? lastChange + 1 : -1;
+    int afterWrite = run.next < kScreenColumns ? MoveCost(d, row, afterColumn, row, run.next) : 0;
+    int afterErase = run.next < kScreenColumns ? MoveCost(d, row, run.column, row, run.next) : 0;
+    const char* erase = nullptr;
+    int count = run.count;
+    int eraseCost = count + afterWrite;
+    char echText[32] = "";
+    if (caps.ech != nullptr) {
+        std::snprintf(echText, sizeof echText, "%s", tiparm(caps.ech, count));
+        int length = static_cast<int>(std::strlen(echText));
+        if (length + afterErase < eraseCost) {
+            erase = echText;
+            eraseCost = length + afterErase;
+        }
+    }
+    if (toEnd && static_cast<int>(std::strlen(caps.el)) + afterErase <= eraseCost) {
+        erase = caps.el;
+        count = kScreenColumns - run.column;
+    }
+    if (erase == nullptr) return 0;
+    MoveTo(drawing, row, run.column);
+    SetPenFor(drawing, cell);
+    Put(drawing.out, erase);
+    for (int c = run.column; c < run.column + count; ++c)
+        drawing.picture.cells[row][c] = cell;
+    return count;
+}
+
+// Repeats the run's character (rep) where that is shorter than writing it;
+// the cells taken are returned, 0 when none.
+int RepeatRun(Drawing& drawing, int row, const Run& run, const ShownCell& cell) {
+    const TerminalDescription& d = drawing.d;
+    int lastChange = run.column + run.count - 1;
+    char repText[32];
+    std::snprintf(repText, sizeof repText, "%s",
+                  tiparm(d.caps->rep, static_cast<int>(cell.glyph), run.count));
+    // A repeat that ends in the last column leaves some terminals
+    // (libvterm) waiting to wrap: those cells are written instead.
+    if (static_cast<int>(std::strlen(repText)) >= run.count || lastChange + 2 >= d.columns)
+        return 0;
+    MoveTo(drawing, row, run.column);
+    SetPenFor(drawing, cell);
+    LeaveAlternate(drawing);
+    Put(drawing.out, repText);
+    for (int c = run.column; c < run.column + run.count; ++c)
+        drawing.picture.cells[row][c] = cell;
+    Advance(drawing, run.count);
+    return run.count;
+}
+
+// Draws the changes of one row of the screen onto the picture.
+void DrawRow(Drawing& drawing, const ScreenView& next, int row) {
+    const TerminalDescription& d = drawing.d;
+    Picture& picture = drawing.picture;
     ShownCell wanted[kScreenColumns];
     for (int column = 0; column < kScreenColumns; ++column)
-        wanted[column] = Wanted(console.grid[row][column]);
+        wanted[column] = Wanted(d, next.cells[row][column]);
     int column = 0;
     for (;;) {
         while (column < kScreenColumns && picture.cells[row][column] == wanted[column])
             ++column;
         if (column == kScreenColumns) return;
-        // On the same row a little way ahead, the cells in between may be
-        // written again instead of moved over, when they need no change of pen.
-        if (picture.row == row && picture.column >= 0 && picture.column < column) {
-            bool fits = true;
-            for (int c = picture.column; c < column && fits; ++c)
-                fits = Fits(picture, picture.cells[row][c]);
-            if (fits &&
-                WriteCost(row, picture.column, column, picture) <= MoveCost(picture, row, column)) {
-                for (int c = picture.column; c < column; ++c) {
-                    char bytes[4];
-                    PutBytes(out, bytes, GlyphBytes(picture.cells[row][c].glyph, bytes));
-                }
-                picture.column = column;
-            }
-        }
+        WriteThrough(drawing, row, column);
         const ShownCell& cell = wanted[column];
-        // A run of the same cell: blanks may be erased, others repeated.
-        int end = column + 1;
-        while (end < kScreenColumns && wanted[end] == cell)
-            ++end;
-        int lastChange = end - 1;
-        while (picture.cells[row][lastChange] == wanted[lastChange])
-            --lastChange;
-        int count = lastChange - column + 1;
-        int next = lastChange + 1;
-        while (next < kScreenColumns && picture.cells[row][next] == wanted[next])
-            ++next;
-        if (IsBlank(cell) && EraseMakes(cell.look) && count > 1) {
-            // Erasing leaves the cursor where it is; writing moves it on.
-            bool toEnd = end == kScreenColumns && caps.el != nullptr &&
-                         (!terminal.colour || render.columns == kScreenColumns);
-            Picture after = picture;
-            after.row = row;
-            after.column = lastChange + 1 < render.columns ? lastChange + 1 : -1;
-            int writeCost = count;
-            Picture erased = picture;
-            erased.row = row;
-            erased.column = column;
-            int afterWrite = next < kScreenColumns ? MoveCost(after, row, next) : 0;
-            int afterErase = next < kScreenColumns ? MoveCost(erased, row, next) : 0;
-            const char* erase = nullptr;
-            int eraseCost = writeCost + afterWrite;
-            char echText[32] = "";
-            if (caps.ech != nullptr) {
-                std::snprintf(echText, sizeof echText, "%s", tiparm(caps.ech, count));
-                if (Length(echText) + afterErase < eraseCost) {
-                    erase = echText;
-                    eraseCost = Length(echText) + afterErase;
-                }
-            }
-            if (toEnd && Length(caps.el) + afterErase <= eraseCost) {
-                erase = caps.el;
-                count = kScreenColumns - column;
-            }
-            if (erase != nullptr) {
-                MoveTo(picture, out, row, column);
-                SetPenFor(picture, out, cell);
-                Put(out, erase);
-                for (int c = column; c < column + count; ++c)
-                    picture.cells[row][c] = cell;
-                column += count;
-                continue;
-            }
-        }
-        if (caps.rep != nullptr && count > 1 && cell.glyph < 0x7F && cell.glyph >= 0x20) {
-            char repText[32];
-            std::snprintf(repText, sizeof repText, "%s",
-                          tiparm(caps.rep, static_cast<int>(cell.glyph), count));
-            // A repeat that ends in the last column leaves some terminals
-            // (libvterm) waiting to wrap: those cells are written instead.
-            if (Length(repText) < count && lastChange + 2 < render.columns) {
-                MoveTo(picture, out, row, column);
-                SetPenFor(picture, out, cell);
-                if (picture.acs) {
-                    Put(out, caps.rmacs);
-                    picture.acs = false;
-                }
-                Put(out, repText);
-                for (int c = column; c < column + count; ++c)
-                    picture.cells[row][c] = cell;
-                Advance(picture, count);
-                column += count;
-                continue;
-            }
+        Run run = RunAt(picture, wanted, row, column);
+        int taken = 0;
+        if (IsBlank(cell) && EraseMakes(d, cell.look) && run.count > 1)
+            taken = EraseRun(drawing, row, run, cell);
+        if (taken == 0 && d.caps->rep != nullptr && run.count > 1 && cell.glyph < 0x7F &&
+            cell.glyph >= 0x20)
+            taken = RepeatRun(drawing, row, run, cell);
+        if (taken > 0) {
+            column += taken;
+            continue;
         }
         // The cell at the bottom right would scroll a terminal that wraps at once.
-        if (caps.am && !caps.xenl && row == render.rows - 1 && column == render.columns - 1) return;
-        MoveTo(picture, out, row, column);
-        WriteCell(picture, out, cell);
+        if (d.caps->am && !d.caps->xenl && row == d.rows - 1 && column == d.columns - 1) return;
+        MoveTo(drawing, row, column);
+        WriteCell(drawing, cell);
         ++column;
     }
 }
 
+// True when the terminal's window is the screen's size: nothing lies
+// outside the cells drawn.
+bool WindowIsTheScreen(const TerminalDescription& d, const ScreenView& view) {
+    return d.rows == view.rows && d.columns == kScreenColumns;
+}
+
 // Empties the whole screen: in black where the terminal fills erases with
-// the pen's background and nothing lies outside the grid, else in the
+// the pen's background and nothing lies outside the screen, else in the
 // terminal's own colours.
-void ClearPicture(Picture& picture, Output& out) {
-    bool black = terminal.colour && render.caps.bce && render.rows == kScreenRows &&
-                 render.columns == kScreenColumns;
+void ClearPicture(Drawing& drawing, const ScreenView& next) {
+    const TerminalDescription& d = drawing.d;
+    Picture& picture = drawing.picture;
+    bool black = d.colour && d.caps->bce && WindowIsTheScreen(d, next);
     ShownCell blank{' ', kDefaultLook};
     if (!picture.penKnown) {
         // Modes unknown: a reset, and the character set back to the plain one.
-        ResetPen(picture, out);
-        if (!render.caps.sgr0EndsAcs && !terminal.unicode) Put(out, render.caps.rmacs);
+        ResetPen(drawing);
+        if (!d.caps->sgr0EndsAcs && !d.unicode) Put(drawing.out, d.caps->rmacs);
         picture.acs = false;
-    } else if (picture.acs) {
-        Put(out, render.caps.rmacs);
-        picture.acs = false;
+    } else {
+        LeaveAlternate(drawing);
     }
     if (black) {
         blank.look = 0x00;
-        SetPenFor(picture, out, blank);
+        SetPenFor(drawing, blank);
     } else if (!picture.penKnown || !(picture.pen == kPlainPen)) {
-        ResetPen(picture, out);
+        ResetPen(drawing);
     }
-    Put(out, render.caps.clear);
+    Put(drawing.out, d.caps->clear);
     picture.row = 0;
     picture.column = 0;
     for (auto& row : picture.cells) {
@@ -621,204 +398,159 @@ void ClearPicture(Picture& picture, Output& out) {
     picture.noticeShown = false;
 }
 
-// Draws the grid onto a picture, clearing first when asked; without a clear,
-// the rows marked as shown already are not looked at.
-void DrawGrid(Picture& picture, Output& out, bool clearFirst, const bool* rowShown) {
-    if (clearFirst) ClearPicture(picture, out);
-    for (int row = 0; row < kScreenRows; ++row) {
+// Draws the screen onto a picture, clearing first when asked; without a
+// clear, the rows marked as shown already are not looked at.
+void DrawScreen(Drawing& drawing, const ScreenView& next, bool clearFirst, const bool* rowShown) {
+    if (clearFirst) ClearPicture(drawing, next);
+    for (int row = 0; row < next.rows; ++row) {
         if (!clearFirst && rowShown[row]) continue;
-        DrawRow(picture, out, row);
+        DrawRow(drawing, next, row);
     }
-    MoveTo(picture, out, console.cursorRow - 1, console.cursorColumn - 1);
+    MoveTo(drawing, next.cursorRow, next.cursorColumn);
 }
 
-// The number of cells the picture shows otherwise than the grid wants.
-int ChangedCells(const Picture& picture, const bool* rowShown) {
+// The number of cells the picture shows otherwise than the screen wants.
+int ChangedCells(const TerminalDescription& d, const Picture& picture, const ScreenView& next,
+                 const bool* rowShown) {
     int changed = 0;
-    for (int row = 0; row < kScreenRows; ++row) {
+    for (int row = 0; row < next.rows; ++row) {
         if (rowShown[row]) continue;
         for (int column = 0; column < kScreenColumns; ++column)
-            changed += picture.cells[row][column] == Wanted(console.grid[row][column]) ? 0 : 1;
+            changed += picture.cells[row][column] == Wanted(d, next.cells[row][column]) ? 0 : 1;
     }
     return changed;
 }
 
-// Sends what output holds.
-void Flush() {
-    if (output.length > 0) WriteAll(output.fd, output.bytes, output.length);
-    output.length = 0;
+// The bytes a drawing of next onto a copy of shown takes.
+long TrialBytes(const TerminalDescription& d, const Picture& shown, const ScreenView& next,
+                bool clearFirst, const bool* rowShown) {
+    Picture picture = shown;
+    TerminalOutput counted{nullptr, 0, 0, 0, -1};
+    Drawing drawing{d, picture, counted};
+    DrawScreen(drawing, next, clearFirst, rowShown);
+    return counted.total;
+}
+
+// True when the frame presented last is on the terminal still and next
+// is the same screen.
+bool SameAsPresented(const TerminalFrame& frame, const ScreenView& next) {
+    const ScreenView& presented = frame.presented;
+    return frame.presentedValid && frame.shownKnown && presented.rows == next.rows &&
+           presented.cursorRow == next.cursorRow && presented.cursorColumn == next.cursorColumn &&
+           std::memcmp(presented.cells, next.cells, sizeof presented.cells) == 0;
 }
 
 }  // namespace
 
-void StartTerminalRender() {
-    Capabilities& caps = render.caps;
-    caps = {};
-    caps.cup = Capability("cup");
-    caps.hpa = Capability("hpa");
-    caps.vpa = Capability("vpa");
-    caps.cuf = Capability("cuf");
-    caps.cub = Capability("cub");
-    caps.cuf1 = Capability("cuf1");
-    caps.cub1 = Capability("cub1");
-    caps.cud1 = Capability("cud1");
-    caps.cuu1 = Capability("cuu1");
-    caps.cud = Capability("cud");
-    caps.cuu = Capability("cuu");
-    caps.cr = Capability("cr");
-    caps.home = Capability("home");
-    caps.el = Capability("el");
-    caps.ech = Capability("ech");
-    caps.clear = Capability("clear");
-    caps.rep = Capability("rep");
-    caps.sgr0 = Capability("sgr0");
-    caps.setaf = Capability("setaf");
-    caps.setab = Capability("setab");
-    caps.bold = Capability("bold");
-    caps.blink = Capability("blink");
-    caps.rev = Capability("rev");
-    caps.smacs = Capability("smacs");
-    caps.rmacs = Capability("rmacs");
-    caps.bel = Capability("bel");
-    caps.bce = Flag("bce");
-    caps.xenl = Flag("xenl");
-    caps.am = Flag("am");
-    caps.msgr = Flag("msgr");
-    caps.sgr0EndsAcs = caps.sgr0 != nullptr && caps.rmacs != nullptr &&
-                       std::strstr(caps.sgr0, caps.rmacs) != nullptr;
-    struct termios modes {};
-    caps.lineFeedReturns = tcgetattr(terminal.fd, &modes) == 0 && (modes.c_oflag & OPOST) != 0 &&
-                           (modes.c_oflag & ONLCR) != 0;
-    output = {};
-    output.fd = terminal.fd;
-    render.shownKnown = false;
-    render.presentedValid = false;
-    render.shown = {};
-    render.shown.row = -1;
-    render.shown.column = -1;
+void DescribeTerminalGlyphs(TerminalDescription& description) {
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        uint32_t shown =
+            description.unicode
+                ? cp437ToUnicode[glyph]
+                : static_cast<uint32_t>(FallbackGlyph(static_cast<unsigned char>(glyph)));
+        // A no-break space shows as a blank.
+        if (description.unicode && shown == 0xA0) shown = ' ';
+        description.glyphs[glyph] = shown;
+    }
 }
 
-void ForgetTerminalScreen() {
+void ForgetFrame(TerminalFrame& frame) {
     // After a resize or a stop and continue the modes in force are unknown
     // too (a restore in between reset them): the clear starts from a reset.
-    render.shownKnown = false;
-    render.presentedValid = false;
-    render.shown.penKnown = false;
-    render.shown.row = -1;
-    render.shown.column = -1;
+    frame.shownKnown = false;
+    frame.presentedValid = false;
+    frame.shown.penKnown = false;
+    frame.shown.row = -1;
+    frame.shown.column = -1;
 }
 
-void TrustClearedTerminalScreen() {
-    // What curses's own first refresh leaves: blank, plain, cursor at home.
-    for (auto& row : render.shown.cells) {
+void TrustClearedFrame(TerminalFrame& frame) {
+    for (auto& row : frame.shown.cells) {
         for (ShownCell& cell : row)
             cell = {' ', kDefaultLook};
     }
-    render.shown.row = 0;
-    render.shown.column = 0;
-    render.shown.pen = kPlainPen;
-    render.shown.penKnown = true;
-    render.shown.acs = false;
-    render.shown.noticeShown = false;
-    render.shownKnown = true;
-    render.presentedValid = false;
+    frame.shown.row = 0;
+    frame.shown.column = 0;
+    frame.shown.pen = kPlainPen;
+    frame.shown.penKnown = true;
+    frame.shown.acs = false;
+    frame.shown.noticeShown = false;
+    frame.shownKnown = true;
+    frame.presentedValid = false;
 }
 
-void RenderGrid(int rows, int columns) {
-    if (render.rows != rows || render.columns != columns) {
-        render.rows = rows;
-        render.columns = columns;
-        render.presentedValid = false;
+void RenderFrame(const TerminalDescription& d, TerminalFrame& frame, const ScreenView& next,
+                 TerminalOutput& out) {
+    if (frame.rows != d.rows || frame.columns != d.columns) {
+        frame.rows = d.rows;
+        frame.columns = d.columns;
+        frame.presentedValid = false;
     }
-    if (render.shown.noticeShown) render.shownKnown = false;
-    if (render.presentedValid && render.shownKnown &&
-        render.presentedColumn == console.cursorColumn &&
-        render.presentedRow == console.cursorRow &&
-        std::memcmp(render.presented, console.grid, sizeof render.presented) == 0)
-        return;
+    if (frame.shown.noticeShown) frame.shownKnown = false;
+    if (SameAsPresented(frame, next)) return;
     // A row the same as when last presented is on the screen still: a paste
     // that changes two rows per line looks at two rows.
     bool rowShown[kScreenRows];
+    bool comparable = frame.presentedValid && frame.shownKnown && frame.presented.rows == next.rows;
     for (int row = 0; row < kScreenRows; ++row) {
-        rowShown[row] = render.presentedValid && render.shownKnown &&
-                        std::memcmp(render.presented[row], console.grid[row],
-                                    sizeof render.presented[row]) == 0;
+        rowShown[row] = comparable && std::memcmp(frame.presented.cells[row], next.cells[row],
+                                                  sizeof next.cells[row]) == 0;
     }
-    Picture& shown = render.shown;
-    bool mustClear = !render.shownKnown;
-    bool mayClear =
-        !terminal.colour || (render.caps.bce && rows == kScreenRows && columns == kScreenColumns);
+    bool mustClear = !frame.shownKnown;
+    bool mayClear = !d.colour || (d.caps->bce && WindowIsTheScreen(d, next));
     bool clearFirst = mustClear;
-    if (!mustClear && mayClear && render.caps.clear != nullptr &&
-        ChangedCells(shown, rowShown) >= kClearWorthCells) {
+    if (!mustClear && mayClear && d.caps->clear != nullptr &&
+        ChangedCells(d, frame.shown, next, rowShown) >= kClearWorthCells) {
         // Both ways are tried; the shorter goes out.
-        trial.fd = -1;
-        trial.length = 0;
-        trial.total = 0;
-        trialPicture = shown;
-        DrawGrid(trialPicture, trial, true, rowShown);
-        long cleared = trial.total;
-        trial.length = 0;
-        trial.total = 0;
-        trialPicture = shown;
-        DrawGrid(trialPicture, trial, false, rowShown);
-        clearFirst = cleared < trial.total;
+        clearFirst = TrialBytes(d, frame.shown, next, true, rowShown) <
+                     TrialBytes(d, frame.shown, next, false, rowShown);
     }
-    DrawGrid(shown, output, clearFirst, rowShown);
-    Flush();
-    render.shownKnown = true;
-    std::memcpy(render.presented, console.grid, sizeof render.presented);
-    render.presentedColumn = console.cursorColumn;
-    render.presentedRow = console.cursorRow;
-    render.presentedValid = true;
+    Drawing drawing{d, frame.shown, out};
+    DrawScreen(drawing, next, clearFirst, rowShown);
+    frame.shownKnown = true;
+    frame.presented = next;
+    frame.presentedValid = true;
 }
 
-void RenderNotice(const char* text, int rows, int columns) {
-    Picture& shown = render.shown;
-    if (!shown.penKnown || !(shown.pen == kPlainPen)) ResetPen(shown, output);
-    if (shown.acs) {
-        Put(output, render.caps.rmacs);
-        shown.acs = false;
-    }
-    Put(output, render.caps.clear);
+void RenderNoticeFrame(const TerminalDescription& d, TerminalFrame& frame, const char* text,
+                       TerminalOutput& out) {
+    Picture& shown = frame.shown;
+    Drawing drawing{d, shown, out};
+    if (!shown.penKnown || !(shown.pen == kPlainPen)) ResetPen(drawing);
+    LeaveAlternate(drawing);
+    Put(out, d.caps->clear);
     shown.row = 0;
     shown.column = 0;
     // The words wrapped to the width there is, each line from column 1.
     int length = static_cast<int>(std::strlen(text));
     int row = 0;
-    for (int start = 0; start < length && row < rows;) {
+    for (int start = 0; start < length && row < d.rows;) {
         int end = length;
-        if (end - start > columns) {
-            end = start + columns;
+        if (end - start > d.columns) {
+            end = start + d.columns;
             int space = end;
             while (space > start && text[space] != ' ')
                 --space;
             if (space > start) end = space;
         }
-        MoveTo(shown, output, row, 0);
-        PutBytes(output, text + start, end - start);
-        shown.column = end - start < columns ? end - start : -1;
+        MoveTo(drawing, row, 0);
+        PutBytes(out, text + start, end - start);
+        shown.column = end - start < d.columns ? end - start : -1;
         start = end;
         while (start < length && text[start] == ' ')
             ++start;
         ++row;
     }
-    Flush();
     shown.noticeShown = true;
-    render.shownKnown = false;
-    render.presentedValid = false;
+    frame.shownKnown = false;
+    frame.presentedValid = false;
 }
 
-void RenderBell() {
-    Put(output, render.caps.bel != nullptr ? render.caps.bel : "\a");
-    Flush();
-}
-
-void RenderStop() {
-    Picture& shown = render.shown;
+void RenderPlainPen(const TerminalDescription& d, TerminalFrame& frame, TerminalOutput& out) {
+    Picture& shown = frame.shown;
     if (shown.penKnown && shown.pen == kPlainPen && !shown.acs) return;
-    ResetPen(shown, output);
-    if (shown.acs) Put(output, render.caps.rmacs);
+    Drawing drawing{d, shown, out};
+    ResetPen(drawing);
+    if (shown.acs) Put(out, d.caps->rmacs);
     shown.acs = false;
-    Flush();
 }

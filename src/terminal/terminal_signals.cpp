@@ -65,19 +65,10 @@ TerminalRestore restore;
 // can honour; false when it does not fit.
 bool AppendCapability(char* bytes, int* length, int capacity, const char* text) {
     if (text == nullptr) return true;
-    int at = *length;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* close = std::strchr(p, '>');
-            if (close != nullptr) {
-                p = close;
-                continue;
-            }
-        }
-        if (at == capacity) return false;
-        bytes[at++] = *p;
-    }
-    *length = at;
+    int room = capacity - *length;
+    int added = StripPadding(text, bytes + *length, room);
+    if (added > room) return false;
+    *length += added;
     return true;
 }
 

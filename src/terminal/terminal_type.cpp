@@ -8,8 +8,6 @@
 // Last: its capability macros (bell, lines, columns) would rename our fields.
 #include <term.h>
 
-#include <cstdint>
-
 namespace {
 
 // True when the current terminal type has the string capability.
@@ -18,13 +16,6 @@ bool HasCapability(const char* name) {
 }
 
 }  // namespace
-
-const char* TerminfoString(const char* capability) {
-    const char* text = tigetstr(capability);
-    // tigetstr says "not a string capability" with (char*)-1.
-    if (text == nullptr || reinterpret_cast<intptr_t>(text) == -1) return nullptr;
-    return text;
-}
 
 bool TerminalTypeUsable(const char* termName, int fd, const char** error) {
     TERMINAL* before = cur_term;

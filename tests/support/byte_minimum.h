@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "terminal/terminal_terminfo.h"
+
 namespace byte_minimum {
 
 constexpr int kRows = 25;
@@ -82,27 +84,16 @@ inline Frame Capture(VTerm* vt) {
     return frame;
 }
 
-// A terminfo string's length without padding; 0 when absent.
+// A terminfo string's length without padding (by the front-end's own
+// stripper); 0 when absent.
 inline int Bytes(const char* text) {
-    if (text == nullptr || reinterpret_cast<intptr_t>(text) == -1) return 0;
-    int length = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (c[0] == '$' && c[1] == '<') {
-            const char* close = std::strchr(c, '>');
-            if (close == nullptr) break;
-            c = close;
-            continue;
-        }
-        ++length;
-    }
-    return length;
+    return text == nullptr ? 0 : StripPadding(text, nullptr, 0);
 }
 
+// The entry's string, null where it has none or an empty one.
 inline const char* Cap(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || reinterpret_cast<intptr_t>(value) == -1 || value[0] == '\0')
-        return nullptr;
-    return value;
+    const char* value = TerminfoString(name);
+    return value == nullptr || value[0] == '\0' ? nullptr : value;
 }
 
 constexpr int kNone = 1 << 20;  // cost of a way the entry does not offer
