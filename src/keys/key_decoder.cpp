@@ -5,6 +5,11 @@
 // does not follow those shapes (the Linux console's Esc [ [ A) is matched
 // as it stands. Characters go through the locale's own decoding, and a byte
 // it refuses is dropped alone, so the bytes after it still type.
+//
+// The bytes taken in wait in the held buffer until they make a key. One
+// loop matches the key at the front of the buffer: complete (its codes and
+// the bytes it used), partial (wait for more), or none (bytes used that make
+// no key); the bytes after a match are matched next, so nothing is fed back.
 #include "keys/key_decoder.h"
 
 #include <cstring>
@@ -17,15 +22,15 @@ KeyDecoder keyDecoder;
 
 namespace {
 
-// Takes in one byte; bytes fed again after a sequence ends come here too.
-void FeedByte(unsigned char byte);
-
 constexpr unsigned char kEscapeByte = 27;
 constexpr unsigned char kBellByte = 7;
 constexpr unsigned char kDelete = 127;
 constexpr unsigned char kCtrlBackslash = 28;  // the terminal's Ctrl-Break
 constexpr uint8_t kScanCtrlAt = 3;            // Ctrl-@ (NUL) is an extended key on the PC
 constexpr int kMouseReportBytes = 3;          // button, column, row
+// The most codes one byte can complete: every held byte may become a key
+// of two codes. The store's hard end lies that far past the reader's bound.
+constexpr size_t kMostCodesPerByte = size_t{2} * kSequenceCapacity;
 
 // PC scan codes of the letter keys a..z, for Alt.
 constexpr uint8_t kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -35,58 +40,65 @@ constexpr uint8_t kAltZero = 129;
 constexpr uint8_t kAltMinus = 130;
 constexpr uint8_t kAltEquals = 131;
 
-// Where a sequence stands after one more byte, by its shape alone.
-enum class Step : uint8_t {
-    kMore,        // not complete yet
-    kComplete,    // ends with this byte
-    kMalformed,   // this byte cannot belong to it: what came before is dropped
+// What the bytes at the front of the held buffer make.
+enum class Match : uint8_t {
+    kComplete,  // a key: its codes
+    kBreak,     // Ctrl-\: no key, the event
+    kPartial,   // they may go on: wait for more bytes or the escape delay
+    kNone,      // bytes that make no key: dropped
+};
+
+struct Token {
+    Match match;
+    int used;                 // bytes of the front it takes
+    PcCodes codes;            // kComplete: the key's codes
+    Skip skip = Skip::kNone;  // what to drop after it
+};
+
+constexpr Token Key(int used, PcCodes codes) {
+    return {Match::kComplete, used, codes};
+}
+constexpr Token Key(int used, uint8_t code) {
+    return {Match::kComplete, used, {1, {code, 0}}};
+}
+constexpr Token Extended(int used, uint8_t scanCode) {
+    return {Match::kComplete, used, {2, {kExtendedKey, scanCode}}};
+}
+constexpr Token Dropped(int used, Skip skip = Skip::kNone) {
+    return {Match::kNone, used, {}, skip};
+}
+constexpr Token kPartial = {Match::kPartial, 0, {}};
+
+// Where an escape sequence's shape settles it.
+enum class Shape : uint8_t {
+    kOpen,        // not complete yet
+    kComplete,    // ends at its final byte
+    kMalformed,   // a byte that cannot belong to it: what came before is dropped
     kEscapeEnds,  // Esc and a byte that starts no sequence: Alt, or Esc and the byte
 };
 
-// A sequence's progress beyond its shape, while it may still grow into a key string.
-struct Pending {
-    int settledAt;     // bytes after which its shape settled it, 0 while open
-    Step settledStep;  // how
-    int keyAt;         // bytes that were a whole key string, 0 if none
+struct Settled {
+    Shape shape;
+    int length;  // bytes the shape settles
 };
-
-Pending pending;
 
 void Push(uint8_t code) {
     KeyDecoder& d = keyDecoder;
-    if (d.count == kKeyQueueCapacity) {
+    if (d.later.size() == d.laterStart && d.count < kKeyQueueCapacity) {
+        d.queue[(d.head + d.count) % kKeyQueueCapacity] = code;
+        ++d.count;
+        return;
+    }
+    if (d.later.size() - d.laterStart >= kTypedAheadLimit + kMostCodesPerByte) {
         ++d.lostCodes;
         return;
     }
-    d.queue[(d.head + d.count) % kKeyQueueCapacity] = code;
-    ++d.count;
+    d.later.push_back(code);
 }
 
 void Push(const PcCodes& codes) {
     for (int i = 0; i < codes.count; ++i)
         Push(codes.codes[i]);
-}
-
-void PushExtended(uint8_t scanCode) {
-    Push(kExtendedKey);
-    Push(scanCode);
-}
-
-// Back to plain characters.
-void EndSequence() {
-    keyDecoder.sequence = Sequence::kNone;
-    keyDecoder.heldLength = 0;
-    keyDecoder.stringEscape = false;
-    keyDecoder.mouseBytesLeft = 0;
-    pending = {};
-}
-
-// Keeps one more byte of the sequence. Past the capacity only "longer"
-// counts, so the count stops there however long the sequence runs.
-void Hold(unsigned char byte) {
-    KeyDecoder& d = keyDecoder;
-    if (d.heldLength < kSequenceCapacity) d.held[d.heldLength] = byte;
-    if (d.heldLength <= kSequenceCapacity) ++d.heldLength;
 }
 
 // The key string that is exactly these bytes, or nullptr.
@@ -110,226 +122,187 @@ const KeyString* KeyOfEitherMode(const unsigned char* bytes, int length) {
     return KeyOf(other, 3);
 }
 
-// True when the held bytes begin a longer key string; *exact tells whether
-// they are one themselves.
-bool HeldBeginsKey(bool* exact) {
-    const KeyDecoder& d = keyDecoder;
-    *exact = false;
-    if (d.heldLength > kSequenceCapacity) return false;
-    bool longer = false;
-    for (int i = 0; i < d.keyCount; ++i) {
-        const KeyString& key = d.keys[i];
-        if (key.length < d.heldLength || std::memcmp(key.bytes, d.held, d.heldLength) != 0)
-            continue;
-        if (key.length == d.heldLength) {
-            *exact = true;
-        } else {
-            longer = true;
-        }
+// True when the bytes begin a longer key string.
+bool BeginLongerKey(const unsigned char* bytes, int length) {
+    for (int i = 0; i < keyDecoder.keyCount; ++i) {
+        const KeyString& key = keyDecoder.keys[i];
+        if (key.length > length && std::memcmp(key.bytes, bytes, length) == 0) return true;
     }
-    return longer;
+    return false;
 }
 
-// The shape's verdict on the byte just held.
-Step StepSequence(unsigned char byte) {
-    KeyDecoder& d = keyDecoder;
-    switch (d.sequence) {
-        case Sequence::kAfterEscape:
-            if (byte == '[') {
-                d.sequence = Sequence::kCsi;
-                return Step::kMore;
-            }
-            if (byte == 'O') {
-                d.sequence = Sequence::kSs3;
-                return Step::kMore;
-            }
-            return Step::kEscapeEnds;
-        case Sequence::kCsi:
-        case Sequence::kSs3:
-            if (byte >= 0x20 && byte <= 0x3F) return Step::kMore;  // parameters, intermediates
-            if (byte >= 0x40 && byte <= 0x7E) return Step::kComplete;
-            return Step::kMalformed;
-        default:
-            return Step::kMalformed;
+// The longest key string that the bytes begin with, or nullptr.
+const KeyString* LongestKeyAtFront(const unsigned char* bytes, int length) {
+    const KeyString* longest = nullptr;
+    for (int i = 0; i < keyDecoder.keyCount; ++i) {
+        const KeyString& key = keyDecoder.keys[i];
+        if (key.length <= length && std::memcmp(key.bytes, bytes, key.length) == 0 &&
+            (longest == nullptr || key.length > longest->length))
+            longest = &key;
     }
+    return longest;
 }
 
-// Feeds bytes again from the start, as if they had just arrived.
-void Refeed(const unsigned char* bytes, int length) {
-    unsigned char copy[kSequenceCapacity + kCharacterCapacity];
-    std::memcpy(copy, bytes, length);
-    for (int i = 0; i < length; ++i)
-        FeedByte(copy[i]);
+// A byte outside any sequence or character.
+Token MatchByte(unsigned char byte, int used) {
+    if (byte == kCtrlBackslash) return {Match::kBreak, used, {}};
+    if (byte == kDelete || byte == kBackspace || byte == keyDecoder.eraseChar)
+        return Key(used, kBackspace);
+    if (byte == 0) return Extended(used, kScanCtrlAt);
+    return Key(used, byte);
+}
+
+// A byte at or above 128 first: one character of the locale's encoding.
+Token MatchCharacter(const unsigned char* bytes, int length, bool final) {
+    int taken = length < kCharacterCapacity ? length : kCharacterCapacity;
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    size_t used = std::mbrtowc(&character, reinterpret_cast<const char*>(bytes),
+                               static_cast<size_t>(taken), &state);
+    if (used == static_cast<size_t>(-2)) {
+        if (taken < kCharacterCapacity && !final) return kPartial;
+        used = static_cast<size_t>(-1);
+    }
+    if (used == static_cast<size_t>(-1) || used == 0) return Dropped(1);  // refused: its first byte
+    int usedBytes = static_cast<int>(used);
+    if (character >= 0 && character < 0x80)
+        return MatchByte(static_cast<unsigned char>(character), usedBytes);
+    if (uint8_t code = Cp437OfCharacter(static_cast<char32_t>(character)); code != 0)
+        return Key(usedBytes, code);
+    return Dropped(usedBytes);  // no glyph of the PC's
 }
 
 // Esc and one byte that starts no sequence: Alt and that key where the PC
-// has one, else Esc and the byte as typed.
-void EndEscape(unsigned char byte) {
-    EndSequence();
-    if (uint8_t scanCode = AltScanCode(byte); scanCode != 0) {
-        PushExtended(scanCode);
-        return;
-    }
-    Push(kEscape);
-    FeedByte(byte);
+// has one, else Esc alone, the byte then read as typed.
+Token EscapeAnd(unsigned char byte) {
+    if (uint8_t scanCode = AltScanCode(byte); scanCode != 0) return Extended(2, scanCode);
+    return Key(1, kEscape);
 }
 
-// Acts on the first length held bytes as their shape settled them, then
-// feeds the bytes after them again. Only a sequence that may still become a
-// key string is held past the byte that settled it, and key strings are
-// short, so those bytes are all kept; past the capacity the one byte after
-// is the last one fed.
-void Settle(Step step, int length, unsigned char lastByte) {
-    KeyDecoder& d = keyDecoder;
-    unsigned char rest[kSequenceCapacity];
-    int restLength = d.heldLength - length;
-    if (d.heldLength <= kSequenceCapacity) {
-        std::memcpy(rest, d.held + length, restLength);
-    } else {
-        restLength = restLength > 0 ? 1 : 0;
-        rest[0] = lastByte;
+// How the shape of a CSI or SS3 (or of Esc and a byte) settles the bytes.
+Settled ShapeOf(const unsigned char* bytes, int length) {
+    if (bytes[1] != '[' && bytes[1] != 'O') return {Shape::kEscapeEnds, 2};
+    for (int i = 2; i < length; ++i) {
+        unsigned char byte = bytes[i];
+        if (byte >= 0x20 && byte <= 0x3F) continue;  // parameters, intermediates
+        if (byte >= 0x40 && byte <= 0x7E) return {Shape::kComplete, i + 1};
+        // Esc [ or Esc O and a byte that fits neither: typed keys.
+        if (i == 2) return {Shape::kEscapeEnds, 2};
+        return {Shape::kMalformed, i};
     }
-    if (step == Step::kEscapeEnds) {
-        EndEscape(d.held[1]);
-    } else {
-        if (step == Step::kComplete && length <= kSequenceCapacity) {
-            if (const KeyString* key = KeyOfEitherMode(d.held, length); key != nullptr)
-                Push(key->codes);
+    return {Shape::kOpen, length};
+}
+
+// A sequence its shape has settled, once no key string can claim its bytes.
+Token MatchSettled(const unsigned char* bytes, Settled settled) {
+    switch (settled.shape) {
+        case Shape::kEscapeEnds:
+            return EscapeAnd(bytes[1]);
+        case Shape::kComplete:
+            if (settled.length == 3 && bytes[1] == '[' && bytes[2] == 'M' &&
+                !BeginLongerKey(bytes, 3)) {
+                // Esc [ M: an X10 mouse report, whose three raw bytes follow.
+                return Dropped(3, Skip::kMouse);
+            }
+            if (const KeyString* key = KeyOfEitherMode(bytes, settled.length); key != nullptr)
+                return Key(settled.length, key->codes);
+            return Dropped(settled.length);  // unknown
+        default:
+            return Dropped(settled.length);
+    }
+}
+
+// Esc first: a key string, Alt and a key, Esc alone, or a sequence to drop.
+Token MatchSequence(const unsigned char* bytes, int length, bool final) {
+    if (length == 1) return final ? Key(1, kEscape) : kPartial;
+    if (bytes[1] == ']' || bytes[1] == 'P') {
+        // A string body follows; Esc ] or Esc P and a pause are typed keys.
+        if (length == 2) return final ? EscapeAnd(bytes[1]) : kPartial;
+        return Dropped(2, bytes[1] == ']' ? Skip::kOsc : Skip::kDcs);
+    }
+    // A longer key string may follow: wait for it before the shape decides.
+    if (!final && BeginLongerKey(bytes, length)) return kPartial;
+    if (const KeyString* key = LongestKeyAtFront(bytes, length); key != nullptr)
+        return Key(key->length, key->codes);
+    Settled settled = ShapeOf(bytes, length);
+    if (settled.shape != Shape::kOpen) return MatchSettled(bytes, settled);
+    if (final) {
+        // Esc [ or Esc O and a pause: typed keys; anything longer is dropped.
+        return length == 2 ? EscapeAnd(bytes[1]) : Dropped(length);
+    }
+    // Too long for any key string: the rest goes by its shape alone.
+    if (length == kSequenceCapacity) return Dropped(length, Skip::kParameters);
+    return kPartial;
+}
+
+// The key that the bytes begin with.
+Token MatchFront(const unsigned char* bytes, int length, bool final) {
+    if (bytes[0] == kEscapeByte) return MatchSequence(bytes, length, final);
+    if (bytes[0] >= 0x80) return MatchCharacter(bytes, length, final);
+    return MatchByte(bytes[0], 1);
+}
+
+// An OSC or DCS body: dropped up to its terminator. Esc and any other byte
+// cut it short: that Esc begins what comes next.
+Token MatchStringBody(const unsigned char* bytes, int length, bool final) {
+    for (int i = 0; i < length; ++i) {
+        if (bytes[i] == kBellByte && keyDecoder.skip == Skip::kOsc) return Dropped(i + 1);
+        if (bytes[i] != kEscapeByte) continue;
+        if (i + 1 == length) {
+            if (final) return Dropped(length);
+            return i == 0 ? kPartial : Dropped(i, keyDecoder.skip);
         }
-        EndSequence();  // unknown or malformed: dropped
+        return bytes[i + 1] == '\\' ? Dropped(i + 2) : Dropped(i);
     }
-    Refeed(rest, restLength);
+    return Dropped(length, keyDecoder.skip);
 }
 
-// A key string matched whole: its codes, then the bytes after it again.
-void EmitKeyAt(int length) {
-    const KeyDecoder& d = keyDecoder;
-    unsigned char rest[kSequenceCapacity];
-    int restLength = d.heldLength - length;
-    std::memcpy(rest, d.held + length, restLength);
-    if (const KeyString* key = KeyOf(d.held, length); key != nullptr) Push(key->codes);
-    EndSequence();
-    Refeed(rest, restLength);
-}
-
-// A byte of an OSC or DCS body: all is dropped up to the terminator.
-void TakeStringByte(unsigned char byte) {
+// Bytes of a sequence being dropped by its shape.
+Token MatchSkipped(const unsigned char* bytes, int length, bool final) {
     KeyDecoder& d = keyDecoder;
-    if (d.stringEscape) {
-        if (byte == '\\') {
-            EndSequence();
-            return;
+    switch (d.skip) {
+        case Skip::kParameters:
+            for (int i = 0; i < length; ++i) {
+                if (bytes[i] >= 0x20 && bytes[i] <= 0x3F) continue;
+                // A final byte ends it; any other byte is read as itself.
+                return Dropped(bytes[i] >= 0x40 && bytes[i] <= 0x7E ? i + 1 : i);
+            }
+            return Dropped(length, Skip::kParameters);
+        case Skip::kMouse: {
+            int used = length < d.mouseBytesLeft ? length : d.mouseBytesLeft;
+            d.mouseBytesLeft -= used;
+            return Dropped(used, d.mouseBytesLeft > 0 ? Skip::kMouse : Skip::kNone);
         }
-        // Esc and anything else: the body was cut short by a new sequence.
-        EndSequence();
-        FeedByte(kEscapeByte);
-        FeedByte(byte);
-        return;
-    }
-    Hold(byte);
-    if (byte == kEscapeByte) {
-        d.stringEscape = true;
-    } else if (byte == kBellByte && d.stringEndsAtBell) {
-        EndSequence();
+        default:
+            return MatchStringBody(bytes, length, final);
     }
 }
 
-// One more byte of an escape sequence.
-void ContinueSequence(unsigned char byte) {
+// Matches the held bytes from the front until they need more, or a Ctrl-Break
+// ends the run. final: no more bytes come, so everything is settled.
+KeyEvent DecodeHeld(bool final) {
     KeyDecoder& d = keyDecoder;
-    if (d.sequence == Sequence::kMouse) {
-        if (--d.mouseBytesLeft == 0) EndSequence();
-        return;
-    }
-    if (d.sequence == Sequence::kString) {
-        TakeStringByte(byte);
-        return;
-    }
-    Hold(byte);
-    if (d.sequence == Sequence::kAfterEscape && (byte == ']' || byte == 'P')) {
-        d.sequence = Sequence::kString;
-        d.stringEndsAtBell = byte == ']';
-        return;
-    }
-    if (pending.settledAt == 0) {
-        Step step = StepSequence(byte);
-        if (step == Step::kMalformed && d.heldLength == 3) {
-            // Esc [ or Esc O and a byte that fits neither: typed keys.
-            step = Step::kEscapeEnds;
-            pending.settledAt = 2;
-        } else if (step == Step::kMalformed) {
-            pending.settledAt = d.heldLength - 1;  // the byte itself is not part of it
-        } else if (step != Step::kMore) {
-            pending.settledAt = d.heldLength;
+    KeyEvent event = KeyEvent::kKeys;
+    int at = 0;
+    while (at < d.heldLength) {
+        const unsigned char* front = d.held + at;
+        int length = d.heldLength - at;
+        Token token = d.skip != Skip::kNone ? MatchSkipped(front, length, final)
+                                            : MatchFront(front, length, final);
+        if (token.match == Match::kPartial) break;
+        if (token.match == Match::kComplete) Push(token.codes);
+        if (token.skip == Skip::kMouse && d.skip != Skip::kMouse)
+            d.mouseBytesLeft = kMouseReportBytes;
+        d.skip = token.skip;
+        at += token.used;
+        if (token.match == Match::kBreak) {
+            event = KeyEvent::kBreak;
+            break;
         }
-        pending.settledStep = step;
     }
-    bool exact = false;
-    bool longer = HeldBeginsKey(&exact);
-    if (longer) {
-        // A longer key string may follow; wait for it before the shape decides.
-        if (exact) pending.keyAt = d.heldLength;
-        return;
-    }
-    if (exact) {
-        EmitKeyAt(d.heldLength);
-        return;
-    }
-    if (pending.keyAt > 0) {
-        EmitKeyAt(pending.keyAt);
-        return;
-    }
-    if (pending.settledAt == 0) return;
-    if (pending.settledStep == Step::kComplete && pending.settledAt == 3 && d.held[2] == 'M' &&
-        d.sequence == Sequence::kCsi && d.heldLength == 3) {
-        // Esc [ M: an X10 mouse report, whose three raw bytes follow.
-        d.sequence = Sequence::kMouse;
-        d.mouseBytesLeft = kMouseReportBytes;
-        d.heldLength = 0;
-        pending = {};
-        return;
-    }
-    Settle(pending.settledStep, pending.settledAt, byte);
-}
-
-// Drops the first byte of a character begun, which the locale refuses, and
-// feeds the others again.
-void DropFirstCharacterByte() {
-    KeyDecoder& d = keyDecoder;
-    unsigned char rest[kCharacterCapacity];
-    int restLength = d.characterLength - 1;
-    std::memcpy(rest, d.character + 1, restLength);
-    d.characterLength = 0;
-    Refeed(rest, restLength);
-}
-
-// A byte at or above 128, or one that continues a character begun.
-void DecodeCharacterByte(unsigned char byte) {
-    KeyDecoder& d = keyDecoder;
-    d.character[d.characterLength++] = byte;
-    std::mbstate_t state{};
-    wchar_t character = 0;
-    size_t used = std::mbrtowc(&character, reinterpret_cast<const char*>(d.character),
-                               d.characterLength, &state);
-    if (used == static_cast<size_t>(-2)) {
-        if (d.characterLength < kCharacterCapacity) return;
-        used = static_cast<size_t>(-1);
-    }
-    if (used == static_cast<size_t>(-1)) {
-        DropFirstCharacterByte();
-        return;
-    }
-    if (used == 0) used = 1;  // the NUL character
-    unsigned char rest[kCharacterCapacity];
-    int restLength = d.characterLength - static_cast<int>(used);
-    std::memcpy(rest, d.character + used, restLength);
-    d.characterLength = 0;
-    if (character >= 0 && character < 0x80) {
-        FeedByte(static_cast<unsigned char>(character));
-    } else if (uint8_t code = Cp437OfCharacter(static_cast<char32_t>(character)); code != 0) {
-        Push(code);
-    }
-    Refeed(rest, restLength);
+    d.heldLength -= at;
+    std::memmove(d.held, d.held + at, static_cast<size_t>(d.heldLength));
+    return event;
 }
 
 }  // namespace
@@ -337,7 +310,6 @@ void DecodeCharacterByte(unsigned char byte) {
 void ResetKeyDecoder() {
     keyDecoder = KeyDecoder{};
     keyDecoder.eraseChar = -1;
-    pending = {};
 }
 
 void AddKeyString(const char* bytes, PcCodes codes) {
@@ -351,83 +323,33 @@ void AddKeyString(const char* bytes, PcCodes codes) {
     key.codes = codes;
 }
 
-bool DecodeKeyByte(unsigned char byte) {
+KeyEvent DecodeKeyByte(unsigned char byte) {
     KeyDecoder& d = keyDecoder;
-    FeedByte(byte);
-    bool breakRead = d.breakRead;
-    d.breakRead = false;
-    return breakRead;
+    // Held bytes never fill the buffer: a front that could grow past it is
+    // dropped as it reaches it.
+    d.held[d.heldLength++] = byte;
+    return DecodeHeld(false);
 }
-
-namespace {
-
-void FeedByte(unsigned char byte) {
-    KeyDecoder& d = keyDecoder;
-    if (d.sequence != Sequence::kNone) {
-        ContinueSequence(byte);
-    } else if (d.characterLength > 0 || byte >= 0x80) {
-        DecodeCharacterByte(byte);
-    } else if (byte == kEscapeByte) {
-        d.sequence = Sequence::kAfterEscape;
-        Hold(byte);
-    } else if (byte == kCtrlBackslash) {
-        d.breakRead = true;
-    } else if (byte == kDelete || byte == kBackspace || byte == d.eraseChar) {
-        Push(kBackspace);
-    } else if (byte == 0) {
-        PushExtended(kScanCtrlAt);
-    } else {
-        Push(byte);
-    }
-}
-
-}  // namespace
 
 bool KeyDecoderWaits() {
-    return keyDecoder.sequence != Sequence::kNone || keyDecoder.characterLength > 0;
+    return keyDecoder.heldLength > 0 || keyDecoder.skip != Skip::kNone;
 }
 
-bool EndKeyWait() {
-    KeyDecoder& d = keyDecoder;
-    // Bytes fed again may begin something new; it is settled the same way,
-    // since nothing more came.
-    while (KeyDecoderWaits()) {
-        if (d.characterLength > 0) {
-            DropFirstCharacterByte();
-            continue;
-        }
-        bool escapeAndOneByte = d.heldLength == 2;
-        switch (d.sequence) {
-            case Sequence::kAfterEscape:
-                EndSequence();
-                Push(kEscape);
-                break;
-            case Sequence::kString:
-            case Sequence::kCsi:
-            case Sequence::kSs3:
-                if (d.sequence != Sequence::kString && pending.keyAt > 0) {
-                    EmitKeyAt(pending.keyAt);
-                } else if (d.sequence != Sequence::kString && pending.settledAt > 0) {
-                    Settle(pending.settledStep, pending.settledAt, 0);
-                } else if (escapeAndOneByte && !d.stringEscape) {
-                    // Esc [, Esc O, Esc ] or Esc P and a pause: typed keys.
-                    EndEscape(d.held[1]);
-                } else {
-                    EndSequence();  // an incomplete sequence: dropped
-                }
-                break;
-            default:
-                EndSequence();
-                break;
-        }
-    }
-    bool breakRead = d.breakRead;
-    d.breakRead = false;
-    return breakRead;
+KeyEvent EndKeyWait() {
+    KeyEvent event = DecodeHeld(true);
+    // A pause ends whatever sequence was being dropped.
+    if (keyDecoder.heldLength == 0) keyDecoder.skip = Skip::kNone;
+    return event;
+}
+
+size_t QueuedKeyCodes() {
+    const KeyDecoder& d = keyDecoder;
+    return static_cast<size_t>(d.count) + (d.later.size() - d.laterStart);
 }
 
 bool KeyQueueHasRoom() {
-    return keyDecoder.count <= kKeyQueueCapacity - kMostCodesPerByte;
+    const KeyDecoder& d = keyDecoder;
+    return d.later.size() - d.laterStart < kTypedAheadLimit;
 }
 
 uint8_t TakeKeyCode() {
@@ -435,6 +357,15 @@ uint8_t TakeKeyCode() {
     uint8_t code = d.queue[d.head];
     d.head = (d.head + 1) % kKeyQueueCapacity;
     --d.count;
+    if (d.laterStart < d.later.size()) {
+        // The queue's free place goes to the oldest code kept beyond it.
+        d.queue[(d.head + d.count) % kKeyQueueCapacity] = d.later[d.laterStart++];
+        ++d.count;
+        if (d.laterStart == d.later.size()) {
+            d.later = std::vector<uint8_t>();  // read up: its memory goes back
+            d.laterStart = 0;
+        }
+    }
     return code;
 }
 

@@ -5,7 +5,9 @@
 // given to it, and the reader feeds it bytes and says when the delay passed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The PC codes of one key: a character, or 0 and a scan code.
 struct PcCodes {
@@ -18,10 +20,9 @@ constexpr int kKeyStringLimit = 192;    // key strings of one terminal type
 constexpr int kSequenceCapacity = 32;   // bytes of a sequence kept to match it
 constexpr int kCharacterCapacity = 8;   // bytes of one multibyte character
 constexpr int kKeyQueueCapacity = 1024;
-// The most codes that one fed byte can add: a dropped partial character
-// gives back up to its other bytes, each of which may end a pending Esc
-// (27 and an extended key).
-constexpr int kMostCodesPerByte = 3 * kCharacterCapacity;
+// Codes kept beyond the queue, typed ahead while the program waits (a paste
+// into a stuck printer): the reader takes no more input past this.
+constexpr size_t kTypedAheadLimit = size_t{1} << 20;
 
 // A key string of the terminal type and the PC codes it stands for.
 struct KeyString {
@@ -30,14 +31,20 @@ struct KeyString {
     PcCodes codes;
 };
 
-// What kind of escape sequence is being taken in.
-enum class Sequence : uint8_t {
-    kNone,         // none: bytes are characters
-    kAfterEscape,  // Esc and nothing yet
-    kCsi,          // Esc [, up to a final byte
-    kSs3,          // Esc O, up to a final byte
-    kMouse,        // the three raw bytes of an X10 mouse report
-    kString,       // an OSC (Esc ]) or DCS (Esc P) body, up to its terminator
+// A sequence that is being dropped by its shape alone: too long to be a key
+// string, a string body, or a mouse report's raw bytes.
+enum class Skip : uint8_t {
+    kNone,        // nothing is being dropped
+    kParameters,  // a long CSI or SS3, up to its final byte
+    kOsc,         // an OSC (Esc ]) body, up to BEL or Esc backslash
+    kDcs,         // a DCS (Esc P) body, up to Esc backslash
+    kMouse,       // the three raw bytes of an X10 mouse report
+};
+
+// What taking in bytes ended with, besides the keys it queued.
+enum class KeyEvent : uint8_t {
+    kKeys,   // nothing more
+    kBreak,  // a Ctrl-\ (Ctrl-Break), which is no key; bytes after it stay unread
 };
 
 // The decoder's whole state.
@@ -46,21 +53,19 @@ struct KeyDecoder {
     int keyCount;
     int eraseChar;  // the termios erase character, or -1
 
-    Sequence sequence;                      // what is being taken in
-    unsigned char held[kSequenceCapacity];  // its first bytes, Esc included
-    int heldLength;                         // bytes of it so far, at most one past capacity
-    bool stringEndsAtBell;                  // an OSC body: BEL ends it too
-    bool stringEscape;                      // in a string body, Esc seen: \ may end it
-    int mouseBytesLeft;                     // raw bytes of a mouse report still to come
-
-    unsigned char character[kCharacterCapacity];  // bytes of a character begun
-    int characterLength;
+    unsigned char held[kSequenceCapacity];  // bytes taken in, not yet a key or dropped
+    int heldLength;
+    Skip skip;           // a sequence being dropped
+    int mouseBytesLeft;  // raw bytes of a mouse report still to come
 
     uint8_t queue[kKeyQueueCapacity];  // PC codes not yet read, oldest at head
     int head;
     int count;
-    bool breakRead;       // a Ctrl-\ was fed, and not yet told
-    long long lostCodes;  // codes that found the queue full (the reader keeps room)
+    // Codes beyond the queue, in order after it; heap memory taken only
+    // while a paste outruns the program, and given back once it is read.
+    std::vector<uint8_t> later;
+    size_t laterStart;    // first code of later not yet moved into the queue
+    long long lostCodes;  // codes that found even later full (the reader stops first)
 };
 
 extern KeyDecoder keyDecoder;
@@ -69,20 +74,22 @@ extern KeyDecoder keyDecoder;
 void ResetKeyDecoder();
 // Adds a key string (from Esc on); strings too long or not from Esc are left out.
 void AddKeyString(const char* bytes, PcCodes codes);
-// Takes in one byte from the terminal. True for a Ctrl-\ (Ctrl-Break),
-// which is no key: the reader acts on it.
-bool DecodeKeyByte(unsigned char byte);
+// Takes in one byte from the terminal and queues the keys it completes.
+// kBreak for a Ctrl-\ among them: the reader acts on it.
+KeyEvent DecodeKeyByte(unsigned char byte);
 // True while a sequence or character is begun but not complete: the reader
 // then waits at most the escape delay for the rest.
 bool KeyDecoderWaits();
 // The escape delay has passed without a byte: what is begun is settled
-// (Esc alone, Alt and a key, or dropped). True when a Ctrl-\ stood among
-// the bytes that settling took in again.
-bool EndKeyWait();
+// (Esc alone, Alt and a key, or dropped). kBreak when a Ctrl-\ stood among
+// the bytes that settling decoded.
+KeyEvent EndKeyWait();
 
-// True when one more byte may be fed without losing a code.
+// The PC codes queued and not yet taken.
+size_t QueuedKeyCodes();
+// True while more input may be taken in: the codes kept are within the bound.
 bool KeyQueueHasRoom();
-// Takes the oldest code off the queue; the queue must not be empty.
+// Takes the oldest code; there must be one.
 uint8_t TakeKeyCode();
 
 // The PC scan code of Alt and a key typed after Esc, or 0 when it has none.

@@ -186,7 +186,7 @@ int ReadTerminalBytes() {
 bool DecodeTerminalBytes() {
     bool took = false;
     while (input.start < input.end && KeyQueueHasRoom() && !ConsoleNotesPending()) {
-        if (DecodeKeyByte(input.bytes[input.start++])) consoleBreakNoted = 1;
+        if (DecodeKeyByte(input.bytes[input.start++]) == KeyEvent::kBreak) consoleBreakNoted = 1;
         took = true;
     }
     if (took) input.lastByteMs = MonotonicMs();
@@ -234,15 +234,15 @@ int TerminalReadCode(int* errorNumber) {
         ApplyTerminalResize();
         // Keys wait while only the size notice shows: the user cannot see
         // what they would do.
-        if (!terminal.tooSmall && keyDecoder.count > 0) return TakeKeyCode();
+        if (!terminal.tooSmall && QueuedKeyCodes() > 0) return TakeKeyCode();
         if (TakeTerminalKeys()) continue;
         int delay = EscapeDelayLeft();
         if (delay == 0) {
-            if (EndKeyWait()) consoleBreakNoted = 1;
+            if (EndKeyWait() == KeyEvent::kBreak) consoleBreakNoted = 1;
             continue;
         }
         if (input.hungUp && input.start == input.end &&
-            (keyDecoder.count == 0 || terminal.tooSmall)) {
+            (QueuedKeyCodes() == 0 || terminal.tooSmall)) {
             // The terminal is gone and nothing is left to read.
             *errorNumber = kErrorGeneralFailure;
             return kDeviceFailed;
@@ -257,9 +257,9 @@ bool TerminalKeyWaiting() {
     if (terminal.tooSmall) return false;
     // Keys already queued answer without a system call: a paste drains at
     // the speed of the queue, and the terminal is read again once it is empty.
-    if (keyDecoder.count > 0) return true;
+    if (QueuedKeyCodes() > 0) return true;
     TakeTerminalKeys();
-    return keyDecoder.count > 0;
+    return QueuedKeyCodes() > 0;
 }
 
 int TerminalWatchKeys() {
@@ -287,7 +287,7 @@ void TerminalWait(int milliseconds) {
         if (!breakNoted) {
             int delay = EscapeDelayLeft();
             if (delay == 0) {
-                if (EndKeyWait()) consoleBreakNoted = 1;
+                if (EndKeyWait() == KeyEvent::kBreak) consoleBreakNoted = 1;
                 continue;
             }
             if (delay > 0 && delay < timeout) timeout = delay;

@@ -3,10 +3,8 @@
 // come out, the queue stays within bounds. Then, from the same input, a
 // stream of known pieces (keys, characters, unknown sequences of any
 // length, invalid bytes, pauses) whose codes are known: every key arrives,
-// in order, whatever came before it.
-#include <fcntl.h>
-#include <unistd.h>
-
+// in order, whatever came before it. Links the key decoder alone: the key
+// strings come from a table that a build step takes from terminfo.
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -15,17 +13,23 @@
 #include <string>
 
 #include "base/cp437.h"
-#include "platform/console.h"
-#include "terminal/terminal_internal.h"
-
-// Last: its capability macros would rename our fields.
-#include <term.h>
+#include "keys/key_decoder.h"
 
 namespace {
 
-constexpr const char* kTerminalTypes[] = {"xterm-256color", "tmux-256color", "screen", "linux",
-                                          "vt100",          "rxvt-unicode",  "putty"};
-constexpr int kTypeCount = sizeof kTerminalTypes / sizeof kTerminalTypes[0];
+// One terminal type's key strings as the front-end loads them, up to a row
+// whose bytes are nullptr.
+struct TypeKeyStrings {
+    const char* type;
+    struct {
+        const char* bytes;
+        PcCodes codes;
+    } keys[kKeyStringLimit + 1];
+};
+
+#include "terminal_key_strings.inc"
+
+constexpr int kTypeCount = sizeof kTypeKeyStrings / sizeof kTypeKeyStrings[0];
 constexpr const char* kLocales[] = {"C.UTF-8", "C"};
 constexpr int kLocaleCount = sizeof kLocales / sizeof kLocales[0];
 
@@ -47,16 +51,18 @@ struct Reader {
 
 // The codes the decoder gave, taken off its queue as a reader would.
 std::string decoded;
+int breaks;  // Ctrl-Breaks the decoder reported
 
 void Take() {
-    while (keyDecoder.count > 0)
+    while (QueuedKeyCodes() > 0)
         decoded.push_back(static_cast<char>(TakeKeyCode()));
 }
 
-// One byte in, as the terminal reader feeds it: only with room in the queue.
+// One byte in, as the terminal reader feeds it. Codes are taken only now
+// and then, so that the store beyond the queue is used too.
 void Feed(unsigned char byte) {
-    if (!KeyQueueHasRoom()) Take();
-    if (DecodeKeyByte(byte)) consoleBreakNoted = 1;
+    if (QueuedKeyCodes() > 3 * kKeyQueueCapacity) Take();
+    if (DecodeKeyByte(byte) == KeyEvent::kBreak) ++breaks;
     if (keyDecoder.count > kKeyQueueCapacity || keyDecoder.lostCodes != 0) std::abort();
 }
 
@@ -66,7 +72,7 @@ void Feed(const std::string& bytes) {
 }
 
 void Pause() {
-    if (EndKeyWait()) consoleBreakNoted = 1;
+    if (EndKeyWait() == KeyEvent::kBreak) ++breaks;
     if (KeyDecoderWaits() || keyDecoder.lostCodes != 0) std::abort();
 }
 
@@ -275,10 +281,10 @@ void FeedPiece(Reader& in, bool utf8, std::string* expected) {
             *expected += static_cast<char>(c);
             break;
         }
-        default:  // Ctrl-\: noted, no code
+        default:  // Ctrl-\: an event, no code
             Feed("\x1c");
-            if (consoleBreakNoted != 1) std::abort();
-            consoleBreakNoted = 0;
+            if (breaks != 1) std::abort();
+            breaks = 0;
             break;
     }
 }
@@ -286,16 +292,15 @@ void FeedPiece(Reader& in, bool utf8, std::string* expected) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    int devNull = open("/dev/null", O_RDWR);
     for (int i = 0; i < kTypeCount; ++i) {
-        int status = 0;
-        if (setupterm(kTerminalTypes[i], devNull, &status) != OK) continue;
-        ResetTerminalKeys();
+        ResetKeyDecoder();
+        for (const auto& key : kTypeKeyStrings[i].keys) {
+            if (key.bytes == nullptr) break;
+            AddKeyString(key.bytes, key.codes);
+        }
         std::memcpy(typeKeys[i].keys, keyDecoder.keys, sizeof keyDecoder.keys);
         typeKeys[i].keyCount = keyDecoder.keyCount;
-        del_curterm(cur_term);
     }
-    close(devNull);
     if (typeKeys[0].keyCount == 0) std::abort();  // xterm's keys must be there
     return 0;
 }
@@ -311,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetKeyDecoder();
     std::memcpy(keyDecoder.keys, type.keys, sizeof keyDecoder.keys);
     keyDecoder.keyCount = type.keyCount;
-    consoleBreakNoted = 0;
+    breaks = 0;
     decoded.clear();
 
     // Any bytes at all.
@@ -322,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Take();
     ExpectPcCodes(decoded);
     decoded.clear();
-    consoleBreakNoted = 0;
+    breaks = 0;
 
     // Known pieces: exactly their codes, in order.
     std::string expected;
