@@ -1,62 +1,74 @@
-# What `cmake --install` puts where, and the Debian package CPack makes of
-# it (`cpack -G DEB`, see scripts/package). Only the program and its papers
-# are installed; the tests and benchmarks never leave the build.
+# What `cmake --install` puts where: the program, its two man pages, the
+# user's documents, an example settings file and the completion for bash.
+# The Debian package (debian/, dh with its CMake build system) is exactly
+# this tree; the tests and benchmarks never leave the build.
 include(GNUInstallDirs)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The one maintainer: debian/control and debian/changelog name the same, and
+# --help and penwick(1) send bug reports there.
+set(PENWICK_MAINTAINER_NAME "The PENWICK authors")
+set(PENWICK_MAINTAINER_EMAIL "penwick@example.org")
+set(PENWICK_MAINTAINER "${PENWICK_MAINTAINER_NAME} <${PENWICK_MAINTAINER_EMAIL}>")
+target_compile_definitions(penwick_config PRIVATE PENWICK_BUG_ADDRESS="${PENWICK_MAINTAINER_EMAIL}")
+
 install(TARGETS penwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The man page and the changelog carry the project's version. Debian wants
-# them and the changelog gzipped, without a time stamp
-# in the gzip header so that two builds give the same bytes. They are packed
-# at install time, so a build of the program alone needs no extra step.
-set(PENWICK_MAINTAINER "The PENWICK authors <penwick@example.org>")
-configure_file(doc/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog @ONLY)
-configure_file(doc/penwick.1.in ${CMAKE_CURRENT_BINARY_DIR}/doc/penwick.1 @ONLY)
-set(PENWICK_MAN_PAGE_GZ ${CMAKE_CURRENT_BINARY_DIR}/doc/penwick.1.gz)
-set(PENWICK_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
-install(CODE "
-  execute_process(COMMAND gzip -9 -n -c \"${CMAKE_CURRENT_BINARY_DIR}/doc/penwick.1\"
-    OUTPUT_FILE \"${PENWICK_MAN_PAGE_GZ}\" COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND gzip -9 -n -c \"${CMAKE_CURRENT_BINARY_DIR}/doc/changelog\"
-    OUTPUT_FILE \"${PENWICK_CHANGELOG_GZ}\" COMMAND_ERROR_IS_FATAL ANY)
-")
-install(FILES ${PENWICK_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md PENWICK.DOC ${PENWICK_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian's place for the licence is the package's copyright file.
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# Packs a file with gzip at install time, so that a build of the program
+# alone needs no extra step: -9 as policy asks, -n keeps the name and the
+# time out of the header so that two builds give the same bytes.
+function(penwick_install_gzipped source name destination)
+  set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed/${name}.gz)
+  install(CODE "
+    file(MAKE_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}/packed\")
+    execute_process(COMMAND gzip -9 -n -c \"${source}\" OUTPUT_FILE \"${packed}\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  ")
+  install(FILES ${packed} DESTINATION ${destination})
+endfunction()
 
-# The package's version is the project's, and the package is native (no
-# Debian revision), so its changelog is changelog.gz.
-set(CPACK_PACKAGE_NAME penwick)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "${PENWICK_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "typewriter for pre-printed forms on a terminal and a printer")
-set(CPACK_PACKAGE_DESCRIPTION
-  "PENWICK turns a Linux terminal and a printer into a typewriter for filling in\n"
-  "pre-printed forms such as cheques. Lines are typed one at a time on an 80 x 25\n"
-  "form screen and each goes to the printer when Enter is pressed, so the paper\n"
-  "advances one line per Enter. Function keys insert tab blanks, Ctrl-F sends a\n"
-  "form feed, and Ctrl-N types a money amount in words, as written on cheques.\n"
-  "Every line may also be copied to a text file.\n"
-  "\n"
-  "The printer may be a parallel or USB printer device, a network printer's raw\n"
-  "port (socket://HOST:PORT), a CUPS queue or a plain file.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-set(CPACK_GENERATOR DEB)
+# A user's document: packed when it is over 4 KiB, as policy asks, and
+# installed as it is otherwise (the size is the one at install time).
+function(penwick_install_document source name)
+  set(destination ${CMAKE_INSTALL_DOCDIR})
+  set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed/${name}.gz)
+  install(CODE "
+    file(SIZE \"${source}\" size)
+    if(size GREATER 4096)
+      file(MAKE_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}/packed\")
+      execute_process(COMMAND gzip -9 -n -c \"${source}\" OUTPUT_FILE \"${packed}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\" TYPE FILE
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"${packed}\")
+    else()
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\" TYPE FILE
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        RENAME \"${name}\" FILES \"${source}\")
+    endif()
+  ")
+endfunction()
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # penwick_VERSION_ARCH.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcups is opened with dlopen when a cups: queue is used, so dpkg-shlibdeps
-# cannot see it; devices, sockets and files print without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The man pages carry the project's version and the maintainer's address.
+foreach(page penwick.1 penwick.conf.5)
+  configure_file(doc/${page}.in ${CMAKE_CURRENT_BINARY_DIR}/doc/${page} @ONLY)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  penwick_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/doc/${page} ${page}
+    ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
 
-include(CPack)
+# The changelog is the package's own: Debian names it changelog.gz in a
+# native package, and always packs it.
+penwick_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog changelog
+  ${CMAKE_INSTALL_DOCDIR})
+penwick_install_document(${CMAKE_CURRENT_SOURCE_DIR}/PENWICK.DOC PENWICK.DOC)
+penwick_install_document(${CMAKE_CURRENT_SOURCE_DIR}/doc/README.user README)
+# Debian's place for the licence; the DEP-5 file holds its whole text.
+install(FILES debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/examples/penwick.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# Where bash-completion looks under the prefix, so that a prefix install has
+# it too.
+install(FILES doc/bash-completion/penwick
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

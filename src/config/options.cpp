@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,19 @@ int UsageError(const char* message, const char* detail) {
     return kExitUsage;
 }
 
+// Ends the text of --help or --version. False, said on standard error, when
+// standard output did not take all of it: a text cut short is no answer.
+bool FinishAnswer() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+    int error = errno;
+    if (error != 0)
+        std::fprintf(stderr, "penwick: write error: %s\n", std::strerror(error));
+    else
+        std::fputs("penwick: write error\n", stderr);
+    return false;
+}
+
 // Writes --help; false when standard output would not take it.
 bool PrintHelp() {
     PrintUsage(stdout);
@@ -79,15 +93,30 @@ bool PrintHelp() {
         "                       line numbers between) and exit\n"
         "  -h, --help           show this text and exit\n"
         "  -V, --version        show the version and exit\n"
+        "      --               end the options\n"
         "\n"
         "Settings file: $XDG_CONFIG_HOME/penwick/penwick.conf, else\n"
         "~/.config/penwick/penwick.conf. One 'name = value' per line for printer,\n"
         "page (yes/no, true/false, on/off, 1/0), offset, media and form-lines; '#'\n"
         "starts a comment line. A line [NAME] starts a profile whose values, chosen\n"
         "with --form NAME, override the ones above the first profile. The command\n"
-        "line overrides PENWICK_PRINTER, which overrides the file.\n",
+        "line overrides PENWICK_PRINTER, which overrides the file.\n"
+        "\n"
+        "Report bugs to: " PENWICK_BUG_ADDRESS "\n",
         stdout);
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    return FinishAnswer();
+}
+
+// Writes --version in the GNU form: the first line is the one to compare.
+bool PrintVersion() {
+    std::fputs("penwick " PENWICK_VERSION
+               "\n"
+               "Copyright (C) 2026 the PENWICK authors.\n"
+               "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n",
+               stdout);
+    return FinishAnswer();
 }
 
 // The option's name as the user wrote it, for a message.
@@ -117,8 +146,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
             case 'h':
                 return PrintHelp() ? 0 : kExitHelpUnwritten;
             case 'V':
-                std::printf("penwick %s\n", PENWICK_VERSION);
-                return std::fflush(stdout) == 0 ? 0 : kExitHelpUnwritten;
+                return PrintVersion() ? 0 : kExitHelpUnwritten;
             case 'p':
                 if (std::strlen(optarg) >= sizeof(PrinterName::text))
                     return UsageError("cannot understand the printer ", "(too long)");
