@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "printer_loopback.h"
 #include "scenario.h"
 
 namespace {
@@ -54,50 +57,102 @@ int PrintedLines(const std::string& path) {
     return lines;
 }
 
+// What /proc says of the program's memory once a form has printed.
+struct Resident {
+    long peak = -1;       // VmHWM
+    long anonymous = -1;  // RssAnon
+    long mapped = -1;     // RssFile
+};
+
+// Runs the real program on a pseudo-terminal with the printer target, types
+// a form of 50 lines and reads its memory once printedLines() says all of
+// them arrived; false when it never gets there.
+bool MeasureAForm(const std::string& target, const std::function<int()>& printedLines,
+                  Resident* resident) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(PENWICK_BINARY, PENWICK_BINARY, "--printer", target.c_str(), nullptr);
+        _exit(127);
+    }
+    // The title holds for 4.1 s of real time before the copy question.
+    if (pid < 0 || !ReadUntil(master, "File?", 10000)) return false;
+    (void)!write(master, "n", 1);
+    for (int line = 0; line < 50; ++line) {
+        const char typed[] = "PAY TO THE ORDER OF JOHN Q. PUBLIC\r";
+        (void)!write(master, typed, sizeof typed - 1);
+    }
+    // Every line has reached the printer once it holds 50 of them.
+    for (int polls = 0; polls < 3000 && printedLines() < 50; ++polls) {
+        ReadUntil(master, "\a", 10);  // keeps the terminal's output drained meanwhile
+    }
+    bool printed = printedLines() >= 50;
+    resident->peak = StatusKiB(pid, "VmHWM");
+    resident->anonymous = StatusKiB(pid, "RssAnon");
+    resident->mapped = StatusKiB(pid, "RssFile");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return printed;
+}
+
 void BM_ResidentMemoryOfARunningForm(benchmark::State& state) {
     TempFolder folder;
     std::string printout = folder.File("printout.txt");
-    long peak = -1;
-    long anonymous = -1;
-    long mapped = -1;
+    Resident resident;
     for (auto _ : state) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        int master = -1;
-        pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LANG", "C.UTF-8", 1);
-            execl(PENWICK_BINARY, PENWICK_BINARY, "--printer", printout.c_str(), nullptr);
-            _exit(127);
-        }
-        // The title holds for 4.1 s of real time before the copy question.
-        if (pid < 0 || !ReadUntil(master, "File?", 10000)) {
-            state.SkipWithError("the program did not reach the copy-file question");
+        if (!MeasureAForm(
+                printout, [&] { return PrintedLines(printout); }, &resident)) {
+            state.SkipWithError("the program did not print the form");
             break;
         }
-        (void)!write(master, "n", 1);
-        for (int line = 0; line < 50; ++line) {
-            const char typed[] = "PAY TO THE ORDER OF JOHN Q. PUBLIC\r";
-            (void)!write(master, typed, sizeof typed - 1);
-        }
-        // Every line has reached the file printer once it holds 50 of them.
-        for (int polls = 0; polls < 1000 && PrintedLines(printout) < 50; ++polls) {
-            ReadUntil(master, "\a", 10);  // keeps the terminal's output drained meanwhile
-        }
-        peak = StatusKiB(pid, "VmHWM");
-        anonymous = StatusKiB(pid, "RssAnon");
-        mapped = StatusKiB(pid, "RssFile");
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(master);
     }
-    state.counters["peak_resident_KiB"] = static_cast<double>(peak);
-    state.counters["anonymous_KiB"] = static_cast<double>(anonymous);
-    state.counters["file_KiB"] = static_cast<double>(mapped);
+    state.counters["peak_resident_KiB"] = static_cast<double>(resident.peak);
+    state.counters["anonymous_KiB"] = static_cast<double>(resident.anonymous);
+    state.counters["file_KiB"] = static_cast<double>(resident.mapped);
 }
 BENCHMARK(BM_ResidentMemoryOfARunningForm)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same form on a raw CUPS queue of a private scheduler against a file:
+// the program's own peak (its request process, which holds libcups, is
+// apart). The goal is at most 512 KiB over the file printer's.
+void BM_ResidentMemoryWithASpoolerPrinter(benchmark::State& state) {
+    if (!PrivateCupsd::Available()) {
+        state.SkipWithError("cupsd is not installed");
+        return;
+    }
+    TempFolder folder;
+    std::string printout = folder.File("printout.txt");
+    LoopbackPrinter device;
+    PrivateCupsd cupsd;  // sets CUPS_SERVER, which the program inherits
+    if (!cupsd.Started() || !cupsd.AddRawQueue("impact", device.Target())) {
+        state.SkipWithError("the private scheduler did not start");
+        return;
+    }
+    auto spooled = [&] {
+        std::string received = device.Received();
+        return static_cast<int>(std::count(received.begin(), received.end(), '\n'));
+    };
+    Resident file;
+    Resident spooler;
+    for (auto _ : state) {
+        if (!MeasureAForm(
+                printout, [&] { return PrintedLines(printout); }, &file) ||
+            !MeasureAForm("cups:impact", spooled, &spooler)) {
+            state.SkipWithError("the program did not print the form");
+            break;
+        }
+    }
+    state.counters["file_peak_KiB"] = static_cast<double>(file.peak);
+    state.counters["spooler_peak_KiB"] = static_cast<double>(spooler.peak);
+    state.counters["over_file_KiB"] = static_cast<double>(spooler.peak - file.peak);
+}
+BENCHMARK(BM_ResidentMemoryWithASpoolerPrinter)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

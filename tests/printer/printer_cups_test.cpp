@@ -3,13 +3,18 @@
 // in order; a stopped queue shows the printer prompt; a queue that rejects
 // jobs, or that is deleted, ends the program with "not ready"; a scheduler
 // that stops answering is "not ready" after the answer limit, and Ctrl-Break
-// and the termination signals end the wait for it.
+// and the termination signals end the wait for it. One request process per
+// run talks to the scheduler, on one connection; the program itself never
+// maps libcups.
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "blocked_wait.h"
@@ -17,6 +22,7 @@
 #include "platform/printer.h"
 #include "printer/printer_backends.h"
 #include "printer_loopback.h"
+#include "program_pty.h"
 #include "scenario.h"
 #include "spooler_fixture.h"
 
@@ -26,6 +32,56 @@ namespace {
 constexpr int kArrivalLimitMs = 15000;
 
 using PrinterSpooler = SpoolerFixture;
+
+// The parent of process id, or -1 when it is gone.
+pid_t ParentOf(pid_t id) {
+    std::string stat = FileText("/proc/" + std::to_string(id) + "/stat");
+    size_t name = stat.rfind(')');
+    if (name == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(name + 1));
+    char state = 0;
+    pid_t parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The program's path as the kernel shows it, or empty for a zombie.
+std::string ImageOf(pid_t id) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(id) + "/exe", error).string();
+}
+
+// The children of `parent` that run its own image: forked, never exec'd.
+// The scheduler and the CUPS tools the test starts run programs of their own.
+std::vector<pid_t> ForkedChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::string image = ImageOf(parent);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t id = std::stoi(name);
+        if (ParentOf(id) == parent && ImageOf(id) == image) children.push_back(id);
+    }
+    return children;
+}
+
+// How many of process id's descriptors are sockets.
+int SocketsOf(pid_t id) {
+    int sockets = 0;
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(id) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string().rfind("socket:", 0) == 0)
+            ++sockets;
+    }
+    return sockets;
+}
+
+// True when process id has libcups mapped.
+bool MapsLibcups(pid_t id) {
+    return FileText("/proc/" + std::to_string(id) + "/maps").find("libcups.so") !=
+           std::string::npos;
+}
 
 TEST_F(PrinterSpooler, EveryLineOfAFormArrivesInOrderAsItsOwnJob) {
     ConfigurePrinter(SettingFor("cups:impact"));
@@ -157,6 +213,79 @@ TEST_F(PrinterSpooler, ASilentSchedulerIsWaitedForOnlyUntilANote) {
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(programEndMessage.View(), c.message);
     }
+}
+
+// Every exchange of a run goes to one request process, which keeps one
+// connection to the scheduler between the lines.
+TEST_F(PrinterSpooler, TheLinesOfARunShareOneRequestProcessAndOneConnection) {
+    ConfigurePrinter(SettingFor("cups:impact"));
+    std::vector<int> one = FormWithoutCopy() + Keys({"ONE", kKeyEnter});
+    std::vector<int> two = one + Keys({"TWO", kKeyEnter});
+    std::vector<int> keys = two + Keys({"THREE", kKeyEnter, kKeyEsc, 'N'});
+    std::vector<std::vector<pid_t>> seen;
+    std::vector<int> sockets;
+    auto look = [&] {
+        seen.push_back(ForkedChildrenOf(getpid()));
+        sockets.push_back(seen.back().size() == 1 ? SocketsOf(seen.back()[0]) : -1);
+    };
+    EXPECT_EQ(RunScriptedWithPauses(keys, {{one.size(), look}, {two.size(), look}}), 0);
+    look();
+    EXPECT_TRUE(device.WaitForBytes(17, kArrivalLimitMs));
+    EXPECT_EQ(device.Received(), "ONE\r\nTWO\r\nTHREE\r\n");
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen[0].size(), 1u) << "one request process after the first line";
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(sockets, (std::vector<int>{1, 1, 1})) << "one connection, kept";
+}
+
+// A scheduler silent at the printer prompt: the request process that waited
+// for it is killed; C asks again through a new one, which finds the queue
+// ready once the scheduler answers again, and the line is printed once.
+TEST_F(PrinterSpooler, ASilentSchedulerAtThePromptIsAskedAgainByANewProcess) {
+    ConfigurePrinter(SettingFor("cups:impact"));
+    int saved = printerAnswerLimitMs;
+    printerAnswerLimitMs = 300;
+    cupsd->Freeze();
+    std::string reasonRow;
+    std::vector<pid_t> atThePrompt;
+    std::vector<int> keys =
+        Keys({'C'}) + FormWithoutCopy() + Keys({"ONCE", kKeyEnter, kKeyEsc, 'N'});
+    int status = RunScriptedWithPauses(keys, {{0, [&] {
+                                                   reasonRow = ScreenRow(6);
+                                                   atThePrompt = ForkedChildrenOf(getpid());
+                                                   printerAnswerLimitMs = saved;
+                                                   cupsd->Thaw();
+                                               }}});
+    printerAnswerLimitMs = saved;
+    cupsd->Thaw();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(reasonRow.find("The CUPS scheduler (127.0.0.1) did not answer within"),
+              std::string::npos)
+        << reasonRow;
+    EXPECT_TRUE(atThePrompt.empty()) << "the silent process was not ended";
+    EXPECT_TRUE(device.WaitForBytes(6, kArrivalLimitMs));
+    EXPECT_TRUE(device.WaitForEndedConnections(1, kArrivalLimitMs));
+    EXPECT_EQ(device.Received(), "ONCE\r\n");
+}
+
+// The real program with a cups: printer: libcups is mapped in its request
+// process, never in the program, whose memory stays that of a program
+// printing to a file.
+TEST_F(PrinterSpooler, OnlyTheRequestProcessMapsLibcups) {
+    ProgramPty program({PENWICK_BINARY, "--printer", "cups:impact"},
+                       {"TERM=xterm-256color", "LANG=C.UTF-8", "CUPS_SERVER=" + cupsd->Server()});
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(program.WaitFor("File?", 15000)) << program.Received();
+    program.Type("n");
+    ASSERT_TRUE(program.WaitFor("HELP", 5000));
+    program.Type("MAPPED\r");
+    ASSERT_TRUE(device.WaitForBytes(8, kArrivalLimitMs)) << program.Received();
+    EXPECT_EQ(device.Received(), "MAPPED\r\n");
+    std::vector<pid_t> helpers = ForkedChildrenOf(program.Pid());
+    ASSERT_EQ(helpers.size(), 1u);
+    EXPECT_TRUE(MapsLibcups(helpers[0]));
+    EXPECT_FALSE(MapsLibcups(program.Pid()));
 }
 
 }  // namespace

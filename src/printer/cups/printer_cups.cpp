@@ -8,17 +8,18 @@
 //
 // libcups' request calls wait on their own (a minute per answer, with
 // reconnects), and neither a timeout callback nor a non-blocking connection
-// bounds every one of them. So the exchanges with the scheduler run in a
-// request process, which the program waits for the way it waits for any
-// printer: until a note, or until the scheduler has been silent for
-// printerAnswerLimitMs after a request. Then the process is killed, which
-// also drops its connection.
+// bounds every one of them. So the exchanges with the scheduler run in one
+// request process per run, which loads libcups (the program never maps
+// it), holds the connection and serves the requests as they come. The
+// program waits for each answer the way it waits for any printer: until a
+// note, or until the scheduler has been silent for printerAnswerLimitMs.
+// Then the process is killed, which also drops its connection, and the
+// request is not sent again: the next request starts a new process.
 #include <cstdio>
 #include <cstring>
 
 #include "platform/failure.h"
 #include "platform/printer.h"
-#include "printer/cups/cups_library.h"
 #include "printer/cups/request_process.h"
 #include "printer/cups/spooler_requests.h"
 #include "printer/printer_backends.h"
@@ -34,9 +35,11 @@ struct SpoolerLink {
     int job;                                           // the call's job, 0 before its first byte
     int length;                                        // how many bytes the call has
     RequestProcess process;                            // where the requests are served
+    char server[80];      // the scheduler the process asks, as its first answer named it
+    bool libraryMissing;  // the process could not load libcups
 };
 
-SpoolerLink spooler{{}, 0, 0, {ServeSpoolerRequest, 0, -1, -1}};
+SpoolerLink spooler{{}, 0, 0, {ServeSpoolerRequest, 0, -1, -1}, {}, false};
 
 // A request with the bytes it carries, as the process reads it.
 struct RequestMessage {
@@ -54,24 +57,38 @@ SpoolerRequest& NewRequest(SpoolerRequestKind kind) {
     return message.request;
 }
 
-// Asks the request process; a scheduler silent for the answer limit is not
-// ready, a process that died untold a general failure.
-SpoolerAnswer Ask() {
+// Sends one request to the process and waits for its answer; a scheduler
+// silent for the answer limit is not ready, a process that died untold a
+// general failure.
+SpoolerAnswer Exchange(const void* request, size_t size) {
     SpoolerAnswer answer{};
-    size_t size = sizeof message.request + static_cast<size_t>(message.request.count);
-    RequestEnd end = AskRequestProcess(&spooler.process, &message, size, &answer, sizeof answer,
+    RequestEnd end = AskRequestProcess(&spooler.process, request, size, &answer, sizeof answer,
                                        printerAnswerLimitMs);
-    // One exchange per process, each on its own connection.
-    EndRequestProcess(&spooler.process);
     if (end == RequestEnd::kAnswered) return answer;
     if (end == RequestEnd::kSilent) return {kErrorNotReady, kStatusUnreachable, 0, {}};
     if (end == RequestEnd::kCannotStart) return {kErrorTooManyOpenFiles, kStatusUnreachable, 0, {}};
     return {kErrorGeneralFailure, kStatusUnreachable, 0, {}};
 }
 
+// Asks the request process the request in `message`. A new process first
+// loads libcups and names its scheduler; when it cannot, the request is
+// not ready.
+SpoolerAnswer Ask() {
+    if (spooler.process.pid == 0) {
+        SpoolerRequest hello{};
+        hello.kind = SpoolerRequestKind::kHello;
+        SpoolerAnswer greeted = Exchange(&hello, sizeof hello);
+        spooler.libraryMissing = spooler.process.pid != 0 && greeted.errorNumber != 0;
+        if (greeted.errorNumber != 0) return greeted;
+        std::snprintf(spooler.server, sizeof spooler.server, "%s", greeted.reason);
+    }
+    return Exchange(&message, sizeof message.request + static_cast<size_t>(message.request.count));
+}
+
 // The back-end's open: remembers the queue; the scheduler is asked later.
 int OpenSpooler(const char* target) {
     EndRequestProcess(&spooler.process);
+    spooler.server[0] = '\0';
     spooler.job = 0;
     spooler.length = 0;
     ForgetOwnJobs();
@@ -81,17 +98,15 @@ int OpenSpooler(const char* target) {
 
 // The queue's state as the status byte; unreachable when it cannot be asked.
 uint8_t SpoolerStatus() {
-    if (!LoadCups()) {
-        NotePrinterNotReady("libcups cannot be loaded: install the package libcups2.");
-        return kStatusUnreachable;
-    }
     NewRequest(SpoolerRequestKind::kStatus);
     SpoolerAnswer answer = Ask();
     if (answer.reason[0] != '\0') {
         NotePrinterNotReady("%s", answer.reason);
+    } else if (spooler.libraryMissing) {
+        NotePrinterNotReady("libcups cannot be loaded: install the package libcups2.");
     } else if (answer.errorNumber != 0) {
-        NotePrinterNotReady("The CUPS scheduler (%s) did not answer within %d s.",
-                            cups.cupsServer(), printerAnswerLimitMs / 1000);
+        NotePrinterNotReady("The CUPS scheduler (%s) did not answer within %d s.", spooler.server,
+                            printerAnswerLimitMs / 1000);
     }
     return answer.status;
 }
@@ -100,7 +115,6 @@ uint8_t SpoolerStatus() {
 // document, sent at the call's end.
 int WriteSpooler(const unsigned char* bytes, int count) {
     if (spooler.job == 0) {
-        if (!LoadCups()) return kErrorNotReady;
         NewRequest(SpoolerRequestKind::kCreateJob);
         SpoolerAnswer created = Ask();
         if (created.job == 0)
@@ -129,7 +143,6 @@ int FinishSpoolerJob() {
 
 // A held page as one text/plain job; returns once the scheduler has it.
 int SendSpoolerPage(const PrinterPage& page) {
-    if (!LoadCups()) return kErrorNotReady;
     SpoolerRequest& request = NewRequest(SpoolerRequestKind::kSendPage);
     request.form = page.form;
     request.page = page.page;

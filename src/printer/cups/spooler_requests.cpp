@@ -1,6 +1,8 @@
-// Each request connects to the scheduler libcups chooses and asks it; after
-// every answer the process reports progress, so a scheduler that answers
-// slowly but steadily is waited for and a silent one is not.
+// The request process holds one connection to the scheduler libcups
+// chooses for the whole run, made at the first request and made again
+// after one that failed on it. After every answer the process reports
+// progress, so a scheduler that answers slowly but steadily is waited for
+// and a silent one is not.
 #include "printer/cups/spooler_requests.h"
 
 #include <cstdarg>
@@ -33,10 +35,33 @@ bool IsOwnJob(int id) {
     return false;
 }
 
-// Connects to the scheduler libcups chooses; null when none.
+// The connection the requests share; null before the first and after a
+// failure.
+http_t* connection = nullptr;
+
+// The queue of the call's job, as resolved when it was created, so its
+// document goes where the job is.
+struct LineJob {
+    int job;
+    char queue[256];
+};
+
+LineJob lineJob;
+
+// The connection to the scheduler; null when it cannot be reached.
 http_t* Connect() {
-    return cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
-                             cups.cupsEncryption(), 1, kConnectLimitMs, nullptr);
+    if (connection == nullptr)
+        connection = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
+                                       cups.cupsEncryption(), 1, kConnectLimitMs, nullptr);
+    return connection;
+}
+
+// Drops the connection after a request that failed on it, so the next
+// request starts on a fresh one.
+void DropConnection() {
+    if (connection == nullptr) return;
+    cups.httpClose(connection);
+    connection = nullptr;
 }
 
 // The wanted queue, or the default destination now; false when there is none.
@@ -53,11 +78,15 @@ bool ResolveQueue(http_t* http, const char* wanted, char* queue, size_t size) {
     return true;
 }
 
-// The error number of the failed request.
+// The error number of the failed request. A connection that failed is
+// dropped.
 int FailedRequest(http_t* http) {
     ipp_status_t status = cups.cupsLastError();
-    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || cups.httpError(http) != 0)
+    if (cups.httpError(http) != 0) {
+        DropConnection();
         return kErrorNotReady;
+    }
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return kErrorNotReady;
     return SpoolerErrorNumber(status);
 }
 
@@ -101,6 +130,7 @@ ipp_t* AskQueueAttributes(http_t* http, const char* queue, SpoolerAnswer* answer
     if (response != nullptr && cups.ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE)
         return response;
     if (response != nullptr) cups.ippDelete(response);
+    if (cups.httpError(http) != 0) DropConnection();
     if (cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         SayWhy(answer, "There is no CUPS queue named %s.", queue);
     } else {
@@ -195,7 +225,7 @@ int SendJobDocument(http_t* http, const char* queue, int job, const char* name, 
     ReportRequestProgress();
     if (error != 0) {
         // The half-sent request leaves the connection unusable.
-        cups.httpClose(http);
+        DropConnection();
         http = Connect();
         if (http != nullptr) cups.cupsCancelJob2(http, queue, job, 0);
     }
@@ -218,14 +248,27 @@ void CreateLineJob(const SpoolerRequest& request, SpoolerAnswer* answer) {
     char queue[256];
     if (!Reach(request, &http, queue, sizeof queue, answer)) return;
     answer->job = CreateJobOn(http, queue, "penwick", 0, nullptr, &answer->errorNumber);
+    lineJob.job = answer->job;
+    std::snprintf(lineJob.queue, sizeof lineJob.queue, "%s", queue);
 }
 
-// The call's bytes as its job's one raw document.
+// The call's bytes as its job's one raw document, on the queue the job
+// was created on.
 void SendLineDocument(const SpoolerRequest& request, const unsigned char* bytes,
                       SpoolerAnswer* answer) {
     http_t* http = nullptr;
     char queue[256];
-    if (!Reach(request, &http, queue, sizeof queue, answer)) return;
+    if (request.job == lineJob.job && lineJob.job != 0) {
+        http = Connect();
+        std::snprintf(queue, sizeof queue, "%s", lineJob.queue);
+    } else if (!Reach(request, &http, queue, sizeof queue, answer)) {
+        return;
+    }
+    lineJob.job = 0;
+    if (http == nullptr) {
+        answer->errorNumber = kErrorNotReady;
+        return;
+    }
     answer->errorNumber =
         SendJobDocument(http, queue, request.job, "line", CUPS_FORMAT_RAW, bytes, request.count);
 }
@@ -286,6 +329,12 @@ void SendPage(const SpoolerRequest& request, const unsigned char* bytes, Spooler
     }
 }
 
+// Names the scheduler libcups will ask, for the program's messages;
+// nothing is sent to it.
+void SayHello(SpoolerAnswer* answer) {
+    std::snprintf(answer->reason, sizeof answer->reason, "%s", cups.cupsServer());
+}
+
 }  // namespace
 
 size_t ServeSpoolerRequest(const unsigned char* request, size_t size, unsigned char* answer,
@@ -298,7 +347,11 @@ size_t ServeSpoolerRequest(const unsigned char* request, size_t size, unsigned c
     if (asked.count < 0 || static_cast<size_t>(asked.count) > size - sizeof asked) {
         asked.count = 0;
     }
-    if (asked.kind == SpoolerRequestKind::kStatus) {
+    if (!LoadCups()) {
+        out.errorNumber = kErrorNotReady;
+    } else if (asked.kind == SpoolerRequestKind::kHello) {
+        SayHello(&out);
+    } else if (asked.kind == SpoolerRequestKind::kStatus) {
         AskStatus(asked, &out);
     } else if (asked.kind == SpoolerRequestKind::kCreateJob) {
         CreateLineJob(asked, &out);

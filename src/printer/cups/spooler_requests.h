@@ -10,6 +10,7 @@
 
 // What the back-end asks.
 enum class SpoolerRequestKind : uint8_t {
+    kHello,         // the first of each process: loads libcups; the reason names the scheduler
     kStatus,        // the queue's state as the status byte, with the reason when not ready
     kCreateJob,     // a raw job for one PrintLine or PrintByte
     kSendDocument,  // the bytes of that call as its job's one document
