@@ -5,15 +5,21 @@
 // the program's request process is held to.
 #include <benchmark/benchmark.h>
 #include <cups/cups.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/printer.h"
+#include "printer/printer_backends.h"
 #include "printer_loopback.h"
 #include "scenario.h"
 
@@ -160,5 +166,124 @@ BENCHMARK(BM_SpooledLineAgainstTheLibcupsFloor)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+// The median loopback round trip of a line-sized message: sent on one TCP
+// connection, echoed back by a thread, as a printer's ack comes back from
+// the thread that reads it. In milliseconds, or -1.
+double LoopbackRoundTripMs(size_t size, int trips) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(listener);
+        return -1;
+    }
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(client);
+        close(listener);
+        return -1;
+    }
+    int server = accept(listener, nullptr, nullptr);
+    close(listener);
+    int on = 1;
+    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::thread echo([server, size] {
+        std::vector<char> buffer(size);
+        for (;;) {
+            ssize_t got = recv(server, buffer.data(), buffer.size(), MSG_WAITALL);
+            if (got <= 0 || send(server, buffer.data(), static_cast<size_t>(got), 0) != got) return;
+        }
+    });
+    std::vector<char> message(size, 'R');
+    std::vector<double> ms;
+    for (int trip = 0; trip < trips; ++trip) {
+        auto start = std::chrono::steady_clock::now();
+        if (send(client, message.data(), size, 0) != static_cast<ssize_t>(size) ||
+            recv(client, message.data(), size, MSG_WAITALL) != static_cast<ssize_t>(size))
+            break;
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    shutdown(client, SHUT_RDWR);
+    echo.join();
+    close(client);
+    close(server);
+    if (ms.empty()) return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Pastes lines of 60 characters to a raw TCP printer on loopback, as a
+// typist's paste reaches PrintLine; the milliseconds a line, until the form
+// has ended and the printer has every byte, or -1.
+double PasteMsPerLine(int lines) {
+    LoopbackPrinter printer;
+    ResetScenario();
+    ConfigurePrinter(SettingFor(printer.Target()));
+    Text255 line(std::string(60, 'P'));
+    try {
+        OpenPrinter();
+        if (QueryPrinterStatus(0) != kStatusReady) return -1;
+        auto start = std::chrono::steady_clock::now();
+        for (int n = 0; n < lines; ++n)
+            PrintLine(line);
+        EndPrinterForm();
+        if (!printer.WaitForBytes(static_cast<size_t>(lines) * 62, 10000)) return -1;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               lines;
+    } catch (const ProgramEnd&) {
+        return -1;
+    }
+}
+
+// The middle value of what was measured.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A 1,000-line paste to a raw TCP printer, each line waiting for the
+// printer's ack of the one before: with the kernel's acknowledgement events
+// and with the polling left for kernels that refuse them, each against the
+// loopback round trip measured just before and after it, interleaved in
+// one run; medians of the rounds. Goal: at most 1.5 round trips a line
+// with the events.
+void BM_SocketPasteInRoundTrips(benchmark::State& state) {
+    constexpr int kLines = 1000;
+    std::vector<double> roundTrips, events, polling, eventTrips, pollingTrips;
+    for (auto _ : state) {
+        double before = LoopbackRoundTripMs(62, 1000);
+        socketAckEventsAllowed = true;
+        double withEvents = PasteMsPerLine(kLines);
+        double between = LoopbackRoundTripMs(62, 1000);
+        socketAckEventsAllowed = false;
+        double withPolling = PasteMsPerLine(kLines);
+        socketAckEventsAllowed = true;
+        double after = LoopbackRoundTripMs(62, 1000);
+        if (before <= 0 || between <= 0 || after <= 0 || withEvents <= 0 || withPolling <= 0) {
+            state.SkipWithError("the loopback printer did not take the paste");
+            return;
+        }
+        roundTrips.push_back(between);
+        events.push_back(withEvents);
+        polling.push_back(withPolling);
+        eventTrips.push_back(withEvents * 2 / (before + between));
+        pollingTrips.push_back(withPolling * 2 / (between + after));
+    }
+    state.counters["round_trip_ms"] = Median(roundTrips);
+    state.counters["events_ms_per_line"] = Median(events);
+    state.counters["polling_ms_per_line"] = Median(polling);
+    state.counters["events_round_trips"] = Median(eventTrips);
+    state.counters["polling_round_trips"] = Median(pollingTrips);
+}
+BENCHMARK(BM_SocketPasteInRoundTrips)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

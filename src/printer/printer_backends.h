@@ -12,6 +12,10 @@
 // How long connecting to a raw TCP printer may take when the target sets no
 // contimeout (socket://...?contimeout=).
 extern int socketConnectLimitMs;
+// Whether a raw TCP printer's waits may ask the kernel for acknowledgement
+// events (true); tests and benchmarks turn it off to try the polling that
+// is left where the kernel refuses them.
+extern bool socketAckEventsAllowed;
 
 // The back-ends.
 extern const PrinterBackend printerFileBackend;    // a regular file, appended to

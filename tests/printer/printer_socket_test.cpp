@@ -59,7 +59,20 @@ std::vector<int> NumberedLines(int count, size_t width = 0) {
     return keys;
 }
 
-TEST(PrinterSocket, LinesArriveWholeAndInOrderOnOneConnection) {
+// Every case runs twice: waiting for the kernel's acknowledgement events,
+// and with the polling left for kernels that refuse them. Both keep the
+// same rules.
+class PrinterSocket : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { socketAckEventsAllowed = GetParam(); }
+    void TearDown() override { socketAckEventsAllowed = true; }
+};
+INSTANTIATE_TEST_SUITE_P(AckWaits, PrinterSocket, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& wait) {
+                             return wait.param ? "AckEvents" : "Polling";
+                         });
+
+TEST_P(PrinterSocket, LinesArriveWholeAndInOrderOnOneConnection) {
     LoopbackPrinter printer;
     ResetScenario();
     ConfigurePrinter(SettingFor(printer.Target()));
@@ -74,7 +87,7 @@ TEST(PrinterSocket, LinesArriveWholeAndInOrderOnOneConnection) {
     EXPECT_EQ(printer.Connections(), 1);
 }
 
-TEST(PrinterSocket, APrinterThatClosesBetweenLinesGetsTheNextLineOnANewConnection) {
+TEST_P(PrinterSocket, APrinterThatClosesBetweenLinesGetsTheNextLineOnANewConnection) {
     LoopbackPrinter printer;
     printer.CloseAt(std::string("FIRST\r\n").size());
     ResetScenario();
@@ -96,7 +109,7 @@ TEST(PrinterSocket, APrinterThatClosesBetweenLinesGetsTheNextLineOnANewConnectio
 // The calibration page is a run of its own: it too ends only once the
 // printer has acknowledged the page, so a reset after the last byte is a
 // write fault, not a page reported printed.
-TEST(PrinterSocket, ACalibrationPageResetAfterItsLastByteIsAWriteFault) {
+TEST_P(PrinterSocket, ACalibrationPageResetAfterItsLastByteIsAWriteFault) {
     std::string page;
     for (int line = 1; line <= 3; ++line)
         page += std::string(CalibrationLine(line).View()) + "\r\n";
@@ -111,7 +124,7 @@ TEST(PrinterSocket, ACalibrationPageResetAfterItsLastByteIsAWriteFault) {
     EXPECT_EQ(printer.Received(), page);
 }
 
-TEST(PrinterSocket, APrinterThatResetsMidLineEndsTheProgramWithAWriteFault) {
+TEST_P(PrinterSocket, APrinterThatResetsMidLineEndsTheProgramWithAWriteFault) {
     LoopbackPrinter printer;
     std::string line(60, 'R');
     printer.ResetAt(20);
@@ -131,7 +144,7 @@ TEST(PrinterSocket, APrinterThatResetsMidLineEndsTheProgramWithAWriteFault) {
     EXPECT_EQ(printer.Connections(), 1) << "no line is sent again on a new connection";
 }
 
-TEST(PrinterSocket, APrinterThatRefusesIsNotSelectedUntilItListens) {
+TEST_P(PrinterSocket, APrinterThatRefusesIsNotSelectedUntilItListens) {
     LoopbackPrinter printer(false);
     ResetScenario();
     ConfigurePrinter(SettingFor(printer.Target()));
@@ -151,7 +164,7 @@ TEST(PrinterSocket, APrinterThatRefusesIsNotSelectedUntilItListens) {
 // A printer that drops the connection (a reset) after taking the last
 // line, instead of closing it, has not printed it: the form's end says so
 // before the another-form question, and the copy file holds the line.
-TEST(PrinterSocket, AResetAfterTheLastLineIsAWriteFaultBeforeTheNextForm) {
+TEST_P(PrinterSocket, AResetAfterTheLastLineIsAWriteFaultBeforeTheNextForm) {
     const std::string line = "PAY TO THE ORDER OF";
     for (size_t resetAt : {size_t{5}, line.size() + 2}) {
         LoopbackPrinter printer;
@@ -173,7 +186,7 @@ TEST(PrinterSocket, AResetAfterTheLastLineIsAWriteFaultBeforeTheNextForm) {
 
 // A healthy printer sees the form end with our close and closes its end;
 // the next form comes on a new connection.
-TEST(PrinterSocket, EveryFormEndsWithACleanCloseFromBothEnds) {
+TEST_P(PrinterSocket, EveryFormEndsWithACleanCloseFromBothEnds) {
     LoopbackPrinter printer;
     ResetScenario();
     ConfigurePrinter(SettingFor(printer.Target()));
@@ -187,7 +200,7 @@ TEST(PrinterSocket, EveryFormEndsWithACleanCloseFromBothEnds) {
 
 // A printer that takes the bytes but never closes after our close: the
 // form ends once the answer limit has passed.
-TEST(PrinterSocket, APrinterThatNeverClosesItsEndIsLeftAfterTheAnswerLimit) {
+TEST_P(PrinterSocket, APrinterThatNeverClosesItsEndIsLeftAfterTheAnswerLimit) {
     LoopbackPrinter printer;
     printer.ReadNothing();
     ResetScenario();
@@ -203,7 +216,7 @@ TEST(PrinterSocket, APrinterThatNeverClosesItsEndIsLeftAfterTheAnswerLimit) {
 // the kernel, every line before it is with the printer, and the wait for
 // the acknowledgement blocks until Ctrl-Break or a termination signal,
 // which end the program as they would at a key read.
-TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
+TEST_P(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
     struct Case {
         int signalNumber;
         int status;
@@ -279,7 +292,7 @@ TEST(PrinterSocket, APrinterThatNeverReadsBlocksUntilANote) {
 // while the program waits for an acknowledgement: the end is the one that
 // came first, the write fault with its message or 143 without one, and
 // never anything else.
-TEST(PrinterSocket, ASignalDuringAFailingWriteEndsWithOneOfTheTwo) {
+TEST_P(PrinterSocket, ASignalDuringAFailingWriteEndsWithOneOfTheTwo) {
     for (bool resetFirst : {true, false}) {
         LoopbackPrinter printer;
         printer.ReadNothing();
@@ -312,7 +325,7 @@ TEST(PrinterSocket, ASignalDuringAFailingWriteEndsWithOneOfTheTwo) {
 // fast: each line is sent on a connection seen open after the one before
 // was acknowledged, and a close with lines unread is a write fault; never
 // a line missing in silence, never one twice.
-TEST(PrinterSocket, APrinterThatClosesAfterEachLineLosesNoLineInSilence) {
+TEST_P(PrinterSocket, APrinterThatClosesAfterEachLineLosesNoLineInSilence) {
     for (int round = 0; round < 5; ++round) {
         LoopbackPrinter printer;
         printer.CloseAfterEachLine();

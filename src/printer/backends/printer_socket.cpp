@@ -8,12 +8,16 @@
 // TCP says no more than that the printer's network stack took the bytes,
 // so that is what a line waits for: the send buffer is kept at its minimum,
 // and before the next line and at the end of every form every byte sent
-// must be acknowledged (SIOCOUTQ reaches 0). The form ends with a clean
+// must be acknowledged (SIOCOUTQ reaches 0). The kernel reports each
+// acknowledged send as an event on the socket's error queue (a TX_ACK
+// timestamp), so the wait wakes the moment the printer's ack comes; where
+// the option is refused, the count is looked at after doubling pauses. The form ends with a clean
 // close, so a printer that drops the connection instead (a reset) after
 // the last line is a write fault, not a success. Every wait also ends at a
 // note (Ctrl-Break, a termination signal); a printer that never takes its
 // bytes blocks, as a jammed one would, until the user ends the program.
 #include <fcntl.h>
+#include <linux/net_tstamp.h>
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -38,6 +42,7 @@
 
 // How long one attempt to connect may take, over all addresses of the host.
 int socketConnectLimitMs = 3000;
+bool socketAckEventsAllowed = true;
 
 namespace {
 
@@ -47,10 +52,16 @@ int ConnectLimitMs() {
     return given > 0 ? given : socketConnectLimitMs;
 }
 
-// The kernel gives no event for an acknowledgement, so the count is looked
-// at again after a pause that doubles up to the longest.
+// Without acknowledgement events the count is looked at again after a
+// pause that doubles up to the longest. With them, the longest pause still
+// bounds each wait, so an event the kernel never queued costs that much.
 constexpr int kFirstAckPauseMs = 1;
 constexpr int kLongestAckPauseMs = 50;
+
+// An event on the error queue each time the last byte of a send has been
+// acknowledged; only the event is wanted, not the time in it.
+constexpr int kAckEventFlags =
+    SOF_TIMESTAMPING_TX_ACK | SOF_TIMESTAMPING_OPT_ID | SOF_TIMESTAMPING_OPT_TSONLY;
 
 // The connection to the printer.
 struct PrinterSocket {
@@ -58,6 +69,7 @@ struct PrinterSocket {
     char port[8] = {};         // decimal
     int fd = -1;               // connected non-blocking socket, or -1
     bool lineStarted = false;  // a write of the current PrintLine/PrintByte went out
+    bool ackEvents = false;    // the connection reports acknowledgements as events
 };
 
 PrinterSocket printer;
@@ -72,7 +84,7 @@ void Disconnect() {
 }
 
 // Waits on the connection for events or a note; a note ends the program
-// here, with the connection closed.
+// here, with the connection closed. An acknowledgement event wakes it too.
 DescriptorWait WaitOnPrinter(short events, int timeoutMs) {
     DescriptorWait result = WaitForDescriptor(printer.fd, events, timeoutMs);
     if (result == DescriptorWait::kNoted) {
@@ -80,6 +92,45 @@ DescriptorWait WaitOnPrinter(short events, int timeoutMs) {
         ActOnConsoleNotes();
     }
     return result;
+}
+
+// Asks the kernel for acknowledgement events on a new connection; false
+// where it refuses (the waits then poll).
+bool AskForAckEvents(int fd) {
+    if (!socketAckEventsAllowed) return false;
+    int flags = kAckEventFlags;
+    return setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags) == 0;
+}
+
+// Reads the acknowledgement events off the error queue and drops them;
+// left there, they would wake every later wait at once. Up to a batch in
+// one call: a line's wait finds one or two.
+void DrainAckEvents() {
+    if (!printer.ackEvents) return;
+    constexpr unsigned kBatch = 8;
+    for (;;) {
+        alignas(cmsghdr) char control[kBatch][128];
+        mmsghdr messages[kBatch] = {};
+        for (unsigned i = 0; i < kBatch; ++i) {
+            messages[i].msg_hdr.msg_control = control[i];
+            messages[i].msg_hdr.msg_controllen = sizeof control[i];
+        }
+        int got = recvmmsg(printer.fd, messages, kBatch, MSG_ERRQUEUE | MSG_DONTWAIT, nullptr);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < static_cast<int>(kBatch)) return;  // drained (EAGAIN)
+    }
+}
+
+// After a wait, which an error on the connection ends as POLLERR: a socket
+// error (a reset, a give-up) is returned as its errno, read before the
+// error queue; the acknowledgement events are drained. 0 when the
+// connection is sound.
+int TakeSocketEvents() {
+    int err = 0;
+    socklen_t length = sizeof err;
+    if (getsockopt(printer.fd, SOL_SOCKET, SO_ERROR, &err, &length) == 0 && err != 0) return err;
+    DrainAckEvents();
+    return 0;
 }
 
 // Connects to one address before deadlineMs; returns the socket, or -1
@@ -116,6 +167,7 @@ int ConnectTo(const addrinfo* address, long long deadlineMs) {
     // Each line goes out at once, not held back for the printer's ack.
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    printer.ackEvents = AskForAckEvents(fd);
     return fd;
 }
 
@@ -179,20 +231,28 @@ bool ConnectionIsGone() {
 // Waits until the printer's end has acknowledged every byte sent. The
 // printer's close does not end the wait, as a half-closed connection still
 // takes bytes; its reset is a write fault. Returns the printer's state.
+// The printer's end is looked at once the count is 0 and after each wait
+// (a close or a reset ends the wait too), not while nothing has happened.
+// Events of sends acknowledged before the look stay queued: the next wait
+// wakes on them at once and drains them, so none is waited for in vain.
 int WaitUntilAcknowledged(PeerState* peer) {
-    int pauseMs = kFirstAckPauseMs;
+    int pauseMs = printer.ackEvents ? kLongestAckPauseMs : kFirstAckPauseMs;
+    bool waited = false;
+    *peer = PeerState::kOpen;
     for (;;) {
-        *peer = CheckPeer();
-        if (*peer == PeerState::kReset) {
-            Disconnect();
-            return kErrorWriteFault;
-        }
         int unacknowledged = 0;
         if (ioctl(printer.fd, SIOCOUTQ, &unacknowledged) < 0) {
             Disconnect();
             return kErrorWriteFault;
         }
-        if (unacknowledged == 0) return 0;
+        if (unacknowledged == 0 || waited) {
+            *peer = CheckPeer();
+            if (*peer == PeerState::kReset) {
+                Disconnect();
+                return kErrorWriteFault;
+            }
+            if (unacknowledged == 0) return 0;
+        }
         // A printer that closed and then refused what came after: the
         // refusal reads as the close, but the connection is gone.
         if (*peer == PeerState::kClosed && ConnectionIsGone()) {
@@ -203,6 +263,11 @@ int WaitUntilAcknowledged(PeerState* peer) {
         // for the error or hang-up of a reset alone.
         short events = *peer == PeerState::kClosed ? 0 : POLLIN;
         WaitOnPrinter(events, pauseMs);
+        if (TakeSocketEvents() != 0) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
+        waited = true;
         pauseMs = pauseMs * 2 > kLongestAckPauseMs ? kLongestAckPauseMs : pauseMs * 2;
     }
 }
@@ -241,6 +306,10 @@ int WriteSocket(const unsigned char* bytes, int count) {
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             WaitOnPrinter(POLLOUT, -1);
+            if (TakeSocketEvents() != 0) {
+                Disconnect();
+                return kErrorWriteFault;
+            }
             continue;
         }
         if (sent <= 0) {
@@ -273,6 +342,10 @@ int EndSocketForm() {
         long long left = deadline - MonotonicMs();
         if (left <= 0 || WaitOnPrinter(POLLIN, static_cast<int>(left)) == DescriptorWait::kTimedOut)
             break;
+        if (TakeSocketEvents() != 0) {
+            Disconnect();
+            return kErrorWriteFault;
+        }
         peer = CheckPeer();
         if (peer == PeerState::kReset) {
             Disconnect();
