@@ -118,6 +118,8 @@ int RunOnTerminal() {
 int main(int argc, char** argv) {
     // Before anything else is opened.
     if (!FillClosedStandardDescriptors()) return kExitNoTerminal;
+    // Messages quote paths and names in the user's character set.
+    std::setlocale(LC_CTYPE, "");
     Options options;
     if (int status = ParseOptions(argc, argv, &options); status >= 0) return status;
     PrinterSetting printer{};

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/quoted_text.h"
+#include "config/settings_file.h"
+
 namespace {
 
 constexpr int kExitHelpUnwritten = 1;
@@ -95,12 +98,16 @@ bool PrintHelp() {
         "  -V, --version        show the version and exit\n"
         "      --               end the options\n"
         "\n"
-        "Settings file: $XDG_CONFIG_HOME/penwick/penwick.conf, else\n"
-        "~/.config/penwick/penwick.conf. One 'name = value' per line for printer,\n"
-        "page (yes/no, true/false, on/off, 1/0), offset, media and form-lines; '#'\n"
-        "starts a comment line. A line [NAME] starts a profile whose values, chosen\n"
-        "with --form NAME, override the ones above the first profile. The command\n"
-        "line overrides PENWICK_PRINTER, which overrides the file.\n"
+        "Settings files: penwick/penwick.conf in each folder of $XDG_CONFIG_DIRS\n"
+        "(/etc/xdg), then $XDG_CONFIG_HOME/penwick/penwick.conf, else\n"
+        "~/.config/penwick/penwick.conf, each overriding the ones before it key by\n"
+        "key. One 'name = value' per line for printer, page (yes/no, true/false,\n"
+        "on/off, 1/0), offset, media and form-lines; '#' or ';' starts a comment\n"
+        "line; a printer path may start with ~/ or be relative to the file's\n"
+        "folder. A line [NAME] starts a profile whose values, chosen with --form\n"
+        "NAME, override the ones above the first profile. The command line\n"
+        "overrides the rest; a printer of the chosen profile overrides\n"
+        "PENWICK_PRINTER, which overrides the other printers of the files.\n"
         "\n"
         "Report bugs to: " PENWICK_BUG_ADDRESS "\n",
         stdout);
@@ -186,6 +193,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 options->calibrate = true;
                 break;
             case kOptForm:
+                if (optarg[0] == '\0') return UsageError("--form needs the NAME of a profile", "");
                 options->form = optarg;
                 break;
             case ':':
@@ -199,25 +207,28 @@ int ParseOptions(int argc, char** argv, Options* options) {
 }
 
 int ResolveSettings(const Options& options, PrinterSetting* setting) {
-    SettingValues values{};
-    char path[4096];
-    if (SettingsFilePath(path, sizeof path)) {
-        SettingsError error{};
-        if (!ReadSettingsFile(path, options.form, &values, &error))
-            return UsageError(error.text, "");
-    } else if (options.form != nullptr) {
-        return UsageError("--form needs a settings file, and there is no HOME", "");
+    FileSettings files{};
+    if (SettingsError error; !ReadSettingsFiles(options.form, &files, &error)) {
+        // The command line was understood: its usage would not help.
+        std::fprintf(stderr, "penwick: %s\n", error.text.c_str());
+        return kExitUsage;
     }
-    const SettingValues& given = options.given;
+    // A printer of the chosen profile is an explicit choice, so it beats
+    // PENWICK_PRINTER; one of the top part does not.
+    SettingValues values = files.top;
     if (const char* variable = std::getenv("PENWICK_PRINTER"); variable != nullptr) {
+        if (std::strlen(variable) >= sizeof(PrinterName::text))
+            return UsageError("cannot understand the printer in PENWICK_PRINTER ", "(too long)");
         values.printer.emplace();
         std::snprintf(values.printer->text, sizeof values.printer->text, "%s", variable);
     }
+    OverlaySettings(files.profile, &values);
+    const SettingValues& given = options.given;
     OverlaySettings(given, &values);
     const char* target = values.printer ? values.printer->text : nullptr;
     if (!ParsePrinterTarget(target, setting)) {
         std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
-                     target != nullptr ? target : "");
+                     target != nullptr ? Quoted(target).text : "");
         PrintUsage(stderr);
         return kExitUsage;
     }

@@ -1,10 +1,6 @@
 // The settings that stay: printer, page mode, offset, media and form length
-// from the command line, PENWICK_PRINTER and the settings file, and the
+// from the command line, PENWICK_PRINTER and the settings files, and the
 // printer setting they make.
-//
-// The file holds `name = value` lines, `#` comment lines and blank lines;
-// a `[NAME]` line starts a profile whose values override the ones above the
-// first profile when --form NAME chooses it.
 #pragma once
 
 #include <cstddef>
@@ -39,22 +35,6 @@ struct SettingValues {
 // Lays one source over another: each value that over gives replaces
 // under's.
 void OverlaySettings(const SettingValues& over, SettingValues* under);
-
-// Where a usage error is told: the message, without "penwick: " or a line end.
-struct SettingsError {
-    char text[512];
-};
-
-// The settings file's path: $XDG_CONFIG_HOME/penwick/penwick.conf, else
-// ~/.config/penwick/penwick.conf. False when neither can be formed.
-bool SettingsFilePath(char* path, size_t size);
-
-// Reads the settings file for the profile `form` (null or empty: none) over
-// values. A missing file leaves values as they were. False with error on an
-// unreadable file, an unknown name or bad value (naming file and line), or
-// a form the file does not have (listing the ones it has).
-bool ReadSettingsFile(const char* path, const char* form, SettingValues* values,
-                      SettingsError* error);
 
 // The value parsers the command line and the file share; false when the
 // text is not a value of that kind.

@@ -39,6 +39,7 @@ ProgramRun RunPenwick(const TempFolder& folder, const std::vector<std::string>& 
         int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int inFd = open("/dev/null", O_RDONLY);
+        alarm(10);  // a program that hangs ends, and the test fails
         dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
@@ -71,8 +72,10 @@ class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(configFolder);
-        // The paper of most tests is the one of systems without a paper size.
-        environment = {"PATH=/usr/bin:/bin", "HOME=" + folder.path, "PAPERSIZE=letter"};
+        // The paper of most tests is the one of systems without a paper
+        // size, and no system-wide settings file is read but the tests' own.
+        environment = {"PATH=/usr/bin:/bin", "HOME=" + folder.path, "PAPERSIZE=letter",
+                       "XDG_CONFIG_DIRS=" + folder.File("system")};
     }
     // Writes the settings file at ~/.config/penwick/penwick.conf.
     void WriteSettings(const std::string& text) const { std::ofstream(settingsFile) << text; }
@@ -218,9 +221,22 @@ TEST_F(Settings, EachErrorIsAUsageErrorNamingTheFileAndLine) {
         {"form-lines = 256\n", ":1: form-lines takes 1 to 255"},
         {"form-lines = 0\n", ":1: form-lines takes 1 to 255"},
         {"printer = gopher://x\n", ":1: cannot understand the printer"},
+        {"printer = ./" + std::string(300, 'p') + "\n", ":1: cannot understand the printer"},
         {"just words\n", ":1: not a 'name = value' line"},
         {"[cheque\n", ":1: a profile line is [NAME]"},
         {"[a]\nform-lines = x\n", ":2: form-lines takes 1 to 255"},
+        {"page = yes\n# again\npage = no\n",
+         ":3: page is given twice in this section, on lines 1 and 3"},
+        {"[a]\nmedia = A4\n\nmedia = A5\n",
+         ":4: media is given twice in this section, on lines 2 and 4"},
+        {"[a]\npage = no\n[b]\n[a]\n",
+         ":4: the profile [a] is given twice in this file, on lines 1 and 4"},
+        {"page = no\n" + std::string(1023, '#') + "\n", ":2: the line is longer than 1022 bytes"},
+        {std::string("page = no\nmedia = A4\0junk\n", 25), ":2: the line holds a NUL byte"},
+        {std::string("# a comment\0\n", 14), ":1: the line holds a NUL byte"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFpage = no\n", ":1: unknown setting '\\xEF\\xBB\\xBFpage'"},
+        {"page = \x1B]0;owned\x07\n", ":1: page takes yes or no, not '\\x1B]0;owned\\x07'"},
+        {"\x1B[2Jcolour = red\n", ":1: unknown setting '\\x1B[2Jcolour'"},
     };
     for (const Case& c : cases) {
         WriteSettings(c.file);
@@ -228,9 +244,180 @@ TEST_F(Settings, EachErrorIsAUsageErrorNamingTheFileAndLine) {
         EXPECT_EQ(run.status, 2) << c.file;
         EXPECT_NE(run.errors.find(settingsFile + c.message), std::string::npos)
             << c.file << run.errors;
-        EXPECT_NE(run.errors.find("usage: penwick"), std::string::npos) << c.file;
+        EXPECT_EQ(run.errors.find("usage: penwick"), std::string::npos) << c.file;
         EXPECT_FALSE(std::filesystem::exists(fromCommandLine)) << "nothing printed: " << c.file;
     }
+}
+
+TEST_F(Settings, FilesAsPeopleWriteThem) {
+    // A byte-order mark, ';' comments, CR LF line ends, a line of the
+    // longest length, a value without blanks around '='.
+    std::string longest = "# " + std::string(1020, '-');
+    ASSERT_EQ(longest.size(), 1022U);
+    WriteSettings(
+        "\xEF\xBB\xBF"
+        "form-lines = 3\r\n; a comment\r\n  ;indented\r\n" +
+        longest + "\r\n" + longest + "\n\t# tab\r\nprinter=" + fromFile + "\r\n[a]\r\n\r\n");
+    ProgramRun run = Run({"--calibrate"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(3, ""));
+    WriteSettings("form-lines = 2\nprinter = " + fromVariable);  // no line end at the end
+    run = Run({"--calibrate"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FileText(fromVariable), CalibrationPrintout(2, ""));
+}
+
+TEST_F(Settings, PrinterPathsInTheFileAreTheHomeFolderOrBesideTheFile) {
+    struct Case {
+        std::string value;
+        std::string printout;  // where the page lands
+    };
+    const Case cases[] = {
+        {"~/cheques.txt", folder.File("cheques.txt")},
+        {"relative.txt", configFolder + "/relative.txt"},
+        {"sub/../beside.txt", configFolder + "/sub/../beside.txt"},
+        {folder.File("absolute.txt"), folder.File("absolute.txt")},
+    };
+    std::filesystem::create_directories(configFolder + "/sub");
+    for (const Case& c : cases) {
+        WriteSettings("form-lines = 1\nprinter = " + c.value + "\n");
+        ProgramRun run = Run({"--calibrate"});
+        EXPECT_EQ(run.status, 0) << c.value << run.errors;
+        EXPECT_EQ(FileText(c.printout), CalibrationPrintout(1, "")) << c.value;
+    }
+    // The variable and the command line are taken as they are written.
+    WriteSettings("form-lines = 1\n");
+    std::string cwdFile = std::filesystem::current_path().string() + "/penwick-config-test.txt";
+    std::filesystem::remove(cwdFile);
+    environment.push_back("PENWICK_PRINTER=penwick-config-test.txt");
+    EXPECT_EQ(Run({"--calibrate"}).status, 0);
+    EXPECT_EQ(FileText(cwdFile), CalibrationPrintout(1, ""));
+    std::filesystem::remove(cwdFile);
+}
+
+TEST_F(Settings, SettingsFilesThatAreNotFilesAreRefusedAtOnce) {
+    std::filesystem::remove(settingsFile);
+    struct Case {
+        const char* name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a FIFO nobody writes", settingsFile + " is not a regular file"},
+        {"a link to /dev/zero", settingsFile + " is not a regular file"},
+        {"a folder", settingsFile + " is not a regular file"},
+        {"a file over 1 MiB", settingsFile + " is larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(settingsFile);
+        std::string name = c.name;
+        if (name == "a FIFO nobody writes") {
+            ASSERT_EQ(mkfifo(settingsFile.c_str(), 0600), 0);
+        }
+        if (name == "a link to /dev/zero")
+            std::filesystem::create_symlink("/dev/zero", settingsFile);
+        if (name == "a folder") std::filesystem::create_directory(settingsFile);
+        if (name == "a file over 1 MiB") {
+            WriteSettings("page = no\n");
+            std::filesystem::resize_file(settingsFile, 1024 * 1024 + 1);
+        }
+        ProgramRun run = Run({"--calibrate", "-p", fromCommandLine});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.errors, "penwick: " + c.message + "\n") << name;
+        EXPECT_FALSE(std::filesystem::exists(fromCommandLine)) << name;
+    }
+    std::filesystem::remove_all(settingsFile);
+    // Exactly 1 MiB is still a settings file.
+    WriteSettings("form-lines = 1\n#");
+    std::filesystem::resize_file(settingsFile, 1024 * 1024);
+    ProgramRun run = Run({"--calibrate", "-p", fromCommandLine});
+    EXPECT_NE(run.errors.find("the line is longer than 1022 bytes"), std::string::npos)
+        << "read to its end: " << run.errors;
+}
+
+TEST_F(Settings, SystemWideFilesComeFirstAndAProfileInSeveralIsOne) {
+    std::string important = folder.File("important");
+    std::string lesser = folder.File("lesser");
+    for (const std::string& dir : {important, lesser})
+        std::filesystem::create_directories(dir + "/penwick");
+    std::ofstream(lesser + "/penwick/penwick.conf")
+        << "printer = " << fromVariable << "\nform-lines = 9\npage = no\n"
+        << "[cheque]\nform-lines = 5\nprinter = " << fromFile << "\n";
+    std::ofstream(important + "/penwick/penwick.conf")
+        << "form-lines = 8\n[cheque]\nform-lines = 4\n";
+    environment.back() = "XDG_CONFIG_DIRS=" + important + "::relative/folder:" + lesser;
+    WriteSettings("[cheque]\nform-lines = 3\n");
+    EXPECT_EQ(Run({"--calibrate"}).status, 0);
+    EXPECT_EQ(FileText(fromVariable), CalibrationPrintout(8, "")) << "the important file wins";
+    ProgramRun run = Run({"--calibrate", "--form", "cheque"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(FileText(fromFile), CalibrationPrintout(3, ""))
+        << "the user's key overrides, the system's printer stays";
+    run = Run({"--calibrate", "--form", "invoice"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("there is no form 'invoice' in " + lesser +
+                              "/penwick/penwick.conf or " + important +
+                              "/penwick/penwick.conf or " + settingsFile + "; they have: cheque"),
+              std::string::npos)
+        << run.errors;
+    std::ofstream(lesser + "/penwick/penwick.conf") << "page = perhaps\n";
+    run = Run({"--calibrate"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(lesser + "/penwick/penwick.conf:1: page takes yes or no"),
+              std::string::npos)
+        << run.errors;
+}
+
+TEST_F(Settings, AProfilesPrinterBeatsTheVariableATopPartsDoesNot) {
+    WriteSettings("printer = " + fromFile + "\n[cheque]\nprinter = " + fromFile +
+                  "-cheque\n[letter]\nform-lines = 2\n");
+    environment.push_back("PENWICK_PRINTER=" + fromVariable);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string printout;
+    };
+    const Case cases[] = {
+        {{}, fromVariable},
+        {{"--form", "letter"}, fromVariable},
+        {{"--form", "cheque"}, fromFile + "-cheque"},
+        {{"--form", "cheque", "-p", fromCommandLine}, fromCommandLine},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--calibrate", "--form-lines", "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::filesystem::remove(c.printout);
+        ProgramRun run = Run(arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(FileText(c.printout), CalibrationPrintout(1, "")) << c.printout;
+    }
+    EXPECT_EQ(FileText(fromFile), "") << "the top part's printer is never used";
+}
+
+TEST_F(Settings, OutsideTextInMessagesIsQuoted) {
+    ProgramRun run = Run({"--calibrate", "-p", "gopher://\x1B[2J"});
+    EXPECT_NE(run.errors.find("cannot understand the printer 'gopher://\\x1B[2J'"),
+              std::string::npos)
+        << run.errors;
+    // A folder name that would set the terminal's title.
+    std::string xdg = folder.File("x\x1B]0;owned\x07y");
+    std::filesystem::create_directories(xdg + "/penwick");
+    std::ofstream(xdg + "/penwick/penwick.conf") << "page = maybe\n";
+    environment.push_back("XDG_CONFIG_HOME=" + xdg);
+    run = Run({"--calibrate", "-p", fromCommandLine});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("x\\x1B]0;owned\\x07y/penwick/penwick.conf:1:"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << run.errors;
+    // Letters stay letters in the user's character set, and only there.
+    std::ofstream(settingsFile) << "page = s\xC3\xAD\n";
+    environment.pop_back();
+    EXPECT_NE(Run({"--calibrate"}).errors.find("not 's\\xC3\\xAD'"), std::string::npos);
+    environment.push_back("LC_ALL=C.UTF-8");
+    EXPECT_NE(Run({"--calibrate"}).errors.find("not 's\xC3\xAD'"), std::string::npos);
+    environment.push_back("XDG_CONFIG_HOME=" + xdg);
+    std::ofstream(xdg + "/penwick/penwick.conf") << "[a]\n";
+    run = Run({"--calibrate", "--form", "\x1B[2J", "-p", fromCommandLine});
+    EXPECT_NE(run.errors.find("there is no form '\\x1B[2J' in"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << run.errors;
 }
 
 TEST_F(Settings, AnUnknownFormListsTheProfilesTheFileHas) {
@@ -267,6 +454,8 @@ TEST_F(Settings, CommandLineUsageErrors) {
         {{"--page", "--media", "Quarto", "-p", "cups:laser"}, "--media does not know the paper"},
         {{"--form-lines", "256"}, "--form-lines takes 1 to 255"},
         {{"--printer", "gopher://x"}, "cannot understand the printer"},
+        {{"--form", ""}, "--form needs the NAME of a profile"},
+        {{"--form="}, "--form needs the NAME of a profile"},
     };
     for (const Case& c : cases) {
         ProgramRun run = Run(c.arguments);
@@ -275,6 +464,24 @@ TEST_F(Settings, CommandLineUsageErrors) {
         EXPECT_NE(run.errors.find("usage: penwick"), std::string::npos) << c.message;
         EXPECT_EQ(run.output, "") << c.message;
     }
+}
+
+TEST_F(Settings, APrinterTooLongIsRefusedFromTheVariableAsFromTheCommandLine) {
+    std::string path = folder.File(std::string(330 - folder.path.size() - 1, 'p'));
+    ASSERT_EQ(path.size(), 330U);
+    ProgramRun run = Run({"--calibrate", "-p", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("cannot understand the printer (too long)"), std::string::npos)
+        << run.errors;
+    environment.push_back("PENWICK_PRINTER=" + path);
+    run = Run({"--calibrate"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("cannot understand the printer in PENWICK_PRINTER (too long)"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.output, "");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        EXPECT_EQ(entry.path().string().find("ppppp"), std::string::npos) << entry.path();
 }
 
 TEST_F(Settings, HelpListsEverySettingAndFailsWhenItCannotBeWritten) {
