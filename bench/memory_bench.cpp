@@ -3,7 +3,6 @@
 // peak resident set read from /proc.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +13,9 @@
 #include <sstream>
 #include <string>
 
+#include "child_process.h"
 #include "printer_loopback.h"
+#include "program_pty.h"
 #include "scenario.h"
 
 namespace {
@@ -69,17 +70,12 @@ struct Resident {
 // them arrived; false when it never gets there.
 bool MeasureAForm(const std::string& target, const std::function<int()>& printedLines,
                   Resident* resident) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(PENWICK_BINARY, PENWICK_BINARY, "--printer", target.c_str(), nullptr);
-        _exit(127);
-    }
+    std::string terminal;
+    int master = OpenPseudoTerminal(25, 80, &terminal);
+    if (master < 0) return false;
+    pid_t pid = StartChild({.command = {PENWICK_BINARY, "--printer", target},
+                            .environment = {"TERM=xterm-256color", "LANG=C.UTF-8"},
+                            .controllingTerminal = terminal});
     // The title holds for 4.1 s of real time before the copy question.
     if (pid < 0 || !ReadUntil(master, "File?", 10000)) return false;
     (void)!write(master, "n", 1);

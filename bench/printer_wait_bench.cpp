@@ -5,7 +5,6 @@
 // 100 ms.
 #include <benchmark/benchmark.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +18,9 @@
 #include <vector>
 
 #include "blocked_wait.h"
+#include "child_process.h"
 #include "printer_loopback.h"
+#include "program_pty.h"
 
 namespace {
 
@@ -30,17 +31,13 @@ struct PtyProgram {
 };
 
 PtyProgram Start(const std::string& printer) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
     PtyProgram program;
-    program.pid = forkpty(&program.master, nullptr, nullptr, &size);
-    if (program.pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(PENWICK_BINARY, PENWICK_BINARY, "--printer", printer.c_str(), nullptr);
-        _exit(127);
-    }
+    std::string terminal;
+    program.master = OpenPseudoTerminal(25, 80, &terminal);
+    if (program.master < 0) return program;
+    program.pid = StartChild({.command = {PENWICK_BINARY, "--printer", printer},
+                              .environment = {"TERM=xterm-256color", "LANG=C.UTF-8"},
+                              .controllingTerminal = terminal});
     return program;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "forms/calibration_page.h"
 #include "printer_loopback.h"
 #include "scenario.h"
@@ -34,26 +35,18 @@ ProgramRun RunPenwick(const TempFolder& folder, const std::vector<std::string>& 
                       const char* outputPath = nullptr) {
     std::string out = outputPath != nullptr ? outputPath : folder.File("stdout");
     std::string err = folder.File("stderr");
-    pid_t pid = fork();
-    if (pid == 0) {
-        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int inFd = open("/dev/null", O_RDONLY);
-        alarm(10);  // a program that hangs ends, and the test fails
-        dup2(inFd, 0);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        std::vector<char*> argv{const_cast<char*>(PENWICK_BINARY)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& variable : environment)
-            envp.push_back(const_cast<char*>(variable.c_str()));
-        envp.push_back(nullptr);
-        execve(PENWICK_BINARY, argv.data(), envp.data());
-        _exit(127);
-    }
+    ChildStart start{.command = {PENWICK_BINARY},
+                     .environment = environment,
+                     .exactEnvironment = true,
+                     .input = open("/dev/null", O_RDONLY | O_CLOEXEC),
+                     .output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+                     .errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+                     .alarmSeconds = 10};  // a program that hangs ends, and the test fails
+    start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+    pid_t pid = StartChild(start);
+    close(start.input);
+    close(start.output);
+    close(start.errors);
     int status = 0;
     waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,

@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,11 +20,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_process.h"
 #include "forms/program_driver.h"
 #include "platform/console.h"
 #include "scenario.h"
-
-extern char** environ;
 
 namespace {
 
@@ -76,21 +73,12 @@ std::string FindProgram(const std::string& name) {
 pid_t Spawn(const std::vector<std::string>& arguments) {
     std::string program = FindProgram(arguments[0]);
     if (program.empty()) return -1;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    // The child: only calls that are safe after fork in a threaded process.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    execve(program.c_str(), argv.data(), environ);
-    _exit(127);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ChildStart start{.command = arguments, .input = null, .output = null, .endWithParent = true};
+    start.command[0] = program;
+    pid_t pid = StartChild(start);
+    close(null);
+    return pid;
 }
 
 // Waits, at most timeoutMs, for pid to end; true with its wait status.

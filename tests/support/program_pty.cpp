@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "child_process.h"
+
 bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -21,7 +23,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 int OpenPseudoTerminal(int rows, int columns, std::string* slavePath) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);  // no child inherits it
     if (master < 0) return -1;
     if (grantpt(master) != 0 || unlockpt(master) != 0) {
         close(master);
@@ -40,30 +42,8 @@ ProgramPty::ProgramPty(const std::vector<std::string>& command,
     std::string slavePath;
     master_ = OpenPseudoTerminal(rows, columns, &slavePath);
     if (master_ < 0 || command.empty()) return;
-    // Built before the fork: the child only sets and executes.
-    std::vector<char*> arguments;
-    for (const std::string& argument : command)
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    arguments.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        setsid();
-        int slave = open(slavePath.c_str(), O_RDWR);  // becomes the controlling terminal
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (slave > 2) close(slave);
-        for (const std::string& setting : environment) {
-            size_t equals = setting.find('=');
-            if (equals == std::string::npos) {
-                unsetenv(setting.c_str());
-            } else {
-                setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
-            }
-        }
-        execv(arguments[0], arguments.data());
-        _exit(127);
-    }
+    pid_ = StartChild(
+        {.command = command, .environment = environment, .controllingTerminal = slavePath});
     if (pid_ > 0) reader_ = std::thread([this] { Read(); });
 }
 
