@@ -9,6 +9,7 @@
 
 #include "forms/copy_file.h"
 #include "forms/form_state.h"
+#include "guards.h"
 #include "platform/failure.h"
 #include "scenario.h"
 
@@ -104,12 +105,12 @@ TEST_F(ProgramDriver, TheWholeTypedPathIsUsedNotItsFirst79Characters) {
 }
 
 TEST_F(ProgramDriver, ATypedPathIsConvertedFromTheScreenCharacterSet) {
-    const char* previous = std::setlocale(LC_CTYPE, nullptr);
-    std::string saved = previous != nullptr ? previous : "C";
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    std::vector<int> keys = Keys({'Y', folder.path.c_str(), "/caf", 0x82, ".txt", kKeyEnter});
-    EXPECT_EQ(RunScripted(keys + Keys({"X", kKeyEnter}) + kQuit), 0);
-    std::setlocale(LC_CTYPE, saved.c_str());
+    {
+        LocaleGuard locale;
+        ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+        std::vector<int> keys = Keys({'Y', folder.path.c_str(), "/caf", 0x82, ".txt", kKeyEnter});
+        EXPECT_EQ(RunScripted(keys + Keys({"X", kKeyEnter}) + kQuit), 0);
+    }
     EXPECT_EQ(FileText(folder.path + "/caf\xC3\xA9.txt"), "X\r\n\r\n");
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "blocked_wait.h"
+#include "guards.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "printer/printer_backends.h"
@@ -175,10 +176,11 @@ TEST_F(PrinterSpooler, ASilentSchedulerIsNotReadyAfterTheAnswerLimit) {
     std::vector<int> first =
         Keys({'Y', folder.File("copy.txt").c_str(), kKeyEnter, "HEARD", kKeyEnter, "UNHEARD"});
     std::vector<int> keys = first + Keys({kKeyEnter, kKeyEsc, 'N'});
-    int saved = printerAnswerLimitMs;
-    printerAnswerLimitMs = 300;
-    int status = RunScriptedWithPauses(keys, {{first.size(), [&] { cupsd->Freeze(); }}});
-    printerAnswerLimitMs = saved;
+    int status = 0;
+    {
+        ValueGuard answerLimit(printerAnswerLimitMs, 300);
+        status = RunScriptedWithPauses(keys, {{first.size(), [&] { cupsd->Freeze(); }}});
+    }
     cupsd->Thaw();
     EXPECT_EQ(status, 152);
     EXPECT_NE(ScreenText().find("Runtime error 152 at 0002:0020."), std::string::npos)

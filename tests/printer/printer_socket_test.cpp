@@ -21,6 +21,7 @@
 #include "forms/calibration_page.h"
 #include "forms/form_state.h"
 #include "forms/program_driver.h"
+#include "guards.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "printer/printer_backends.h"
@@ -205,10 +206,10 @@ TEST_P(PrinterSocket, APrinterThatNeverClosesItsEndIsLeftAfterTheAnswerLimit) {
     printer.ReadNothing();
     ResetScenario();
     ConfigurePrinter(SettingFor(printer.Target()));
-    int saved = printerAnswerLimitMs;
-    printerAnswerLimitMs = 50;
-    EXPECT_EQ(RunScripted(FormWithoutCopy() + Keys({"KEPT", kKeyEnter, kKeyEsc, 'N'})), 0);
-    printerAnswerLimitMs = saved;
+    {
+        ValueGuard answerLimit(printerAnswerLimitMs, 50);
+        EXPECT_EQ(RunScripted(FormWithoutCopy() + Keys({"KEPT", kKeyEnter, kKeyEsc, 'N'})), 0);
+    }
     EXPECT_EQ(printer.Unread(), 6u);
 }
 

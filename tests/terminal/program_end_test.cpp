@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "guards.h"
 #include "program_pty.h"
 #include "scenario.h"
 
@@ -231,8 +232,7 @@ void ExpectTerminalGivenBack(const ProgramOnPty& program) {
 
 class ProgramEnd : public ::testing::Test {
   protected:
-    void SetUp() override { alarm(120); }
-    void TearDown() override { alarm(0); }
+    AlarmGuard hangLimit{120};
 };
 
 TEST_F(ProgramEnd, EverySignalThatEndsItGivesTheTerminalBackAndNamesItself) {

@@ -2,17 +2,15 @@
 // within 1.15 times the fewest that the type's entry allows.
 #include <gtest/gtest.h>
 
+#include "guards.h"
 #include "stage_bytes.h"
 
 namespace {
 
 class TerminalBytes : public ::testing::TestWithParam<const char*> {
   protected:
-    void SetUp() override {
-        alarm(60);
-        unsetenv("NO_COLOR");
-    }
-    void TearDown() override { alarm(0); }
+    void SetUp() override { unsetenv("NO_COLOR"); }
+    AlarmGuard hangLimit{60};
 };
 
 TEST_P(TerminalBytes, EveryStepIsNearItsMinimum) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "guards.h"
 #include "pty_terminal.h"
 #include "scenario.h"
 
@@ -39,14 +40,9 @@ struct Screen {
 
 class WhiteBackground : public ::testing::TestWithParam<const char*> {
   protected:
-    void SetUp() override {
-        alarm(60);
-        unsetenv("NO_COLOR");
-    }
-    void TearDown() override {
-        unsetenv("NO_COLOR");
-        alarm(0);
-    }
+    void SetUp() override { unsetenv("NO_COLOR"); }
+    AlarmGuard hangLimit{60};
+    EnvironmentGuard noColor{"NO_COLOR"};
 
     // A terminal of the type with dark text on white as its own colours.
     static std::unique_ptr<PtyTerminal> WhiteTerminal(const char* term, int rows, int columns) {
@@ -140,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(ColourTerminals, WhiteBackground,
 // NO_COLOR and a terminal without colours: the terminal's own colours
 // everywhere, the look carried by bold, reverse and blink alone.
 TEST(Monochrome, NoColourAndColourlessTerminalsPaintNoColour) {
-    alarm(60);
+    AlarmGuard hangLimit(60);
+    EnvironmentGuard noColor("NO_COLOR");
     struct Case {
         const char* term;
         bool noColor;
@@ -170,8 +167,6 @@ TEST(Monochrome, NoColourAndColourlessTerminalsPaintNoColour) {
         }
         EXPECT_TRUE(bold) << "the highlight shows as bold";
     }
-    unsetenv("NO_COLOR");
-    alarm(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guards.h"
 #include "pty_terminal.h"
 #include "scripted_console.h"
 
@@ -25,13 +26,13 @@ std::string ExtendedCodes(int scanCode) {
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {
   protected:
+    AlarmGuard hangLimit{60};  // a key that never arrives fails the test instead of hanging it
+
     void SetUp() override {
-        alarm(60);  // a key that never arrives fails the test instead of hanging it
         consoleBreakNoted = 0;
         consoleSignalNoted = 0;
     }
     void TearDown() override {
-        alarm(0);
         consoleBreakNoted = 0;
         consoleSignalNoted = 0;
     }
@@ -239,12 +240,11 @@ INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalKeys,
                          });
 
 TEST(TerminalErase, TheTermiosEraseCharacterIsBackspace) {
-    alarm(60);
+    AlarmGuard hangLimit(60);
     PtyTerminal pty("tmux-256color", 25, 80, true, 0x1f);
     ASSERT_TRUE(pty.started) << pty.error;
     pty.Type("\x1f~");
     EXPECT_EQ(ReadCodesUntil('~'), Codes({8}));
-    alarm(0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "forms/copy_file.h"
 #include "forms/form_state.h"
+#include "guards.h"
 #include "platform/failure.h"
 #include "pty_terminal.h"
 #include "scenario.h"
@@ -19,20 +20,16 @@ namespace {
 // A Latin-1 locale of the test's own, built with localedef.
 class Latin1Locale : public ::testing::Test {
   protected:
+    AlarmGuard hangLimit{60};
+    LocaleGuard locale;
+    EnvironmentGuard localePath{"LOCPATH"};
+
     void SetUp() override {
-        alarm(60);
-        const char* saved = std::setlocale(LC_CTYPE, nullptr);
-        savedLocale = saved != nullptr ? saved : "C";
         std::string command =
             "localedef -f ISO-8859-1 -i en_US " + folder.File(kName) + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build " << kName;
         setenv("LOCPATH", folder.path.c_str(), 1);
         ASSERT_NE(std::setlocale(LC_CTYPE, kName), nullptr);
-    }
-    void TearDown() override {
-        std::setlocale(LC_CTYPE, savedLocale.c_str());
-        unsetenv("LOCPATH");
-        alarm(0);
     }
     // Takes the terminal over as the program does: Unicode where the locale has it.
     static void StartAsTheProgramDoes(PtyTerminal& pty) {
@@ -42,7 +39,6 @@ class Latin1Locale : public ::testing::Test {
 
     static constexpr char kName[] = "en_US.ISO-8859-1";
     TempFolder folder;
-    std::string savedLocale;
 };
 
 TEST_F(Latin1Locale, KeysScreenAndCopyPathGoThroughTheUsersLocale) {
@@ -64,9 +60,8 @@ TEST_F(Latin1Locale, KeysScreenAndCopyPathGoThroughTheUsersLocale) {
 }
 
 TEST(CLocale, ACopyPathTheLocaleCannotHoldIsError3) {
-    alarm(60);
-    const char* saved = std::setlocale(LC_CTYPE, nullptr);
-    std::string savedLocale = saved != nullptr ? saved : "C";
+    AlarmGuard hangLimit(60);
+    LocaleGuard locale;
     std::setlocale(LC_CTYPE, "C");
     {
         PtyTerminal pty("xterm-256color", 25, 80, false);
@@ -87,8 +82,6 @@ TEST(CLocale, ACopyPathTheLocaleCannotHoldIsError3) {
             "b~");
         EXPECT_EQ(ReadCodesUntil('~'), "ab");
     }
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
-    alarm(0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/cp437.h"
 #include "forms/title_help_screens.h"
+#include "guards.h"
 #include "pty_terminal.h"
 #include "scenario.h"
 
@@ -74,24 +75,15 @@ int IndexOf(const VTermColor& colour) {
 
 class TerminalScreen : public ::testing::TestWithParam<Variant> {
   protected:
+    AlarmGuard hangLimit{60};
+    EnvironmentGuard noColor{"NO_COLOR"};
+
     void SetUp() override {
-        alarm(60);
-        const char* saved = std::getenv("NO_COLOR");
-        savedNoColor = saved != nullptr ? saved : "";
-        hadNoColor = saved != nullptr;
         if (GetParam().noColor) {
             setenv("NO_COLOR", "1", 1);
         } else {
             unsetenv("NO_COLOR");
         }
-    }
-    void TearDown() override {
-        if (hadNoColor) {
-            setenv("NO_COLOR", savedNoColor.c_str(), 1);
-        } else {
-            unsetenv("NO_COLOR");
-        }
-        alarm(0);
     }
 
     // Every cell as libvterm shows it against the model's grid.
@@ -156,8 +148,6 @@ class TerminalScreen : public ::testing::TestWithParam<Variant> {
     }
 
     std::unique_ptr<PtyTerminal> pty;
-    std::string savedNoColor;
-    bool hadNoColor = false;
 };
 
 TEST_P(TerminalScreen, FormScreenShowsAsTheModelHoldsIt) {
@@ -219,11 +209,10 @@ bool ThreadIsSleeping(pid_t thread) {
 class TerminalScreenChanges : public ::testing::Test {
   protected:
     void SetUp() override {
-        alarm(60);
         unsetenv("NO_COLOR");
         StartConsoleScenario(ConsoleStart::kConsoleOnly, &terminalConsoleDevice);
     }
-    void TearDown() override { alarm(0); }
+    AlarmGuard hangLimit{60};
 };
 
 TEST_F(TerminalScreenChanges, SmallTerminalShowsTheNoticeAndComesBackWhole) {
@@ -390,9 +379,8 @@ TEST_F(TerminalScreenChanges, StopGivesTheTerminalBackAndSaysTheFarewell) {
 // The box, line and block glyphs through ACS, the others as ASCII, when the
 // terminal cannot show Unicode.
 TEST(TerminalFallbackGlyphs, LinesUseTheAlternateCharacterSet) {
-    alarm(60);
-    const char* saved = std::setlocale(LC_CTYPE, nullptr);
-    std::string savedLocale = saved != nullptr ? saved : "C";
+    AlarmGuard hangLimit(60);
+    LocaleGuard locale;
     std::setlocale(LC_CTYPE, "C");
     {
         PtyTerminal pty("tmux-256color", 25, 80, false);
@@ -417,16 +405,13 @@ TEST(TerminalFallbackGlyphs, LinesUseTheAlternateCharacterSet) {
         for (unsigned char b : pty.received)
             ASSERT_LT(b, 0x80) << "only ASCII goes out";
     }
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
-    alarm(0);
 }
 
 // The locale is the user's word on what the terminal takes: one that is not
 // UTF-8 stays as it is, and the screen goes out in ACS lines and ASCII.
 TEST(TerminalLocale, NonUtf8LocaleDrawsWithTheAlternateCharacterSet) {
-    alarm(60);
-    const char* saved = std::setlocale(LC_CTYPE, nullptr);
-    std::string savedLocale = saved != nullptr ? saved : "C";
+    AlarmGuard hangLimit(60);
+    LocaleGuard locale;
     std::setlocale(LC_CTYPE, "C");
     {
         // As the program starts it: Unicode allowed where the locale has it.
@@ -446,8 +431,6 @@ TEST(TerminalLocale, NonUtf8LocaleDrawsWithTheAlternateCharacterSet) {
         for (unsigned char b : pty.received)
             ASSERT_LT(b, 0x80) << "only ASCII goes out";
     }
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
-    alarm(0);
 }
 
 TEST(TerminalStart, UnknownTerminalTypeIsRefused) {

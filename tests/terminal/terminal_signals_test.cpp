@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "guards.h"
 #include "pty_terminal.h"
 #include "scenario.h"
 
@@ -14,15 +15,14 @@ namespace {
 class TerminalSignals : public ::testing::Test {
   protected:
     void SetUp() override {
-        alarm(60);
         consoleBreakNoted = 0;
         consoleSignalNoted = 0;
     }
     void TearDown() override {
         consoleBreakNoted = 0;
         consoleSignalNoted = 0;
-        alarm(0);
     }
+    AlarmGuard hangLimit{60};
 };
 
 // True once the thread's state in /proc is sleeping (blocked in a wait).
