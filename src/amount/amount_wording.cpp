@@ -178,6 +178,23 @@ Text<10> FormatAmount(double amount) {
     return std::string_view(field, kFieldWidth);
 }
 
+Text<16> AmountFigures(double amount, AmountGrouping grouping) {
+    char field[kFieldWidth];
+    int start = FormatField(amount, field);
+    if (start < 0) return {};
+    int whole = kFieldWidth - 3 - start;
+    Text<16> figures;
+    for (int i = 0; i < whole; ++i) {
+        int left = whole - i;  // digits from this one to the point
+        bool comma =
+            grouping == AmountGrouping::kLakh ? left >= 3 && (left - 3) % 2 == 0 : left % 3 == 0;
+        if (comma && i > 0) figures.Append(',');
+        figures.Append(static_cast<unsigned char>(field[start + i]));
+    }
+    figures.Append(std::string_view(field + kFieldWidth - 3, 3));
+    return figures;
+}
+
 AmountWording AmountToWords(double amount, AmountGrouping grouping) {
     AmountWording wording;
     // The limits apply to the amount as entered, before any rounding.

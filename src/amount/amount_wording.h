@@ -31,6 +31,10 @@ void TrimLeadingSpaces(Text<N>& text) {
 // the third decimal of its exact value; empty for a negative amount or one
 // that does not fit the field.
 Text<10> FormatAmount(double amount);
+// The amount in figures with two decimals, rounded as the words are, its
+// whole part grouped by commas in threes (123,456.78) or, in lakhs, the last
+// three and then twos (1,23,456.78); empty where FormatAmount is.
+Text<16> AmountFigures(double amount, AmountGrouping grouping = AmountGrouping::kThousands);
 // The words of amount in the grouping's scale words, or its refusal. Writes
 // nothing anywhere: the caller shows the one or the other.
 AmountWording AmountToWords(double amount, AmountGrouping grouping = AmountGrouping::kThousands);

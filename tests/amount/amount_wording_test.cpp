@@ -254,3 +254,55 @@ TEST_F(AmountWords, AnswersWithoutTouchingScreenOrForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Words and figures in both groupings: below a lakh they agree; from a lakh
+// on, the words say LAKH where thousands say HUNDRED THOUSAND.
+TEST(AmountGroupings, WordsAndFigures) {
+    struct GroupingCase {
+        double amount;
+        const char* thousandsWords;
+        const char* thousandsFigures;
+        const char* lakhWords;
+        const char* lakhFigures;
+    };
+    const GroupingCase cases[] = {
+        {1.00, "ONE & 00/100", "1.00", "ONE & 00/100", "1.00"},
+        {45.5, "FORTYFIVE & 50/100", "45.50", "FORTYFIVE & 50/100", "45.50"},
+        {999.999, "ONE THOUSAND & 00/100", "1,000.00", "ONE THOUSAND & 00/100", "1,000.00"},
+        {1234.56, "ONE THOUSAND TWO HUNDRED THIRTYFOUR & 56/100", "1,234.56",
+         "ONE THOUSAND TWO HUNDRED THIRTYFOUR & 56/100", "1,234.56"},
+        {12345.6, "TWELVE THOUSAND THREE HUNDRED FORTYFIVE & 60/100", "12,345.60",
+         "TWELVE THOUSAND THREE HUNDRED FORTYFIVE & 60/100", "12,345.60"},
+        {99999.99, "NINETYNINE THOUSAND NINE HUNDRED NINETYNINE & 99/100", "99,999.99",
+         "NINETYNINE THOUSAND NINE HUNDRED NINETYNINE & 99/100", "99,999.99"},
+        {100000.00, "ONE HUNDRED THOUSAND & 00/100", "100,000.00", "ONE LAKH & 00/100",
+         "1,00,000.00"},
+        {100500, "ONE HUNDRED THOUSAND FIVE HUNDRED & 00/100", "100,500.00",
+         "ONE LAKH FIVE HUNDRED & 00/100", "1,00,500.00"},
+        {120005.5, "ONE HUNDRED TWENTY THOUSAND FIVE & 50/100", "120,005.50",
+         "ONE LAKH TWENTY THOUSAND FIVE & 50/100", "1,20,005.50"},
+        {123456.78, "ONE HUNDRED TWENTYTHREE THOUSAND FOUR HUNDRED FIFTYSIX & 78/100", "123,456.78",
+         "ONE LAKH TWENTYTHREE THOUSAND FOUR HUNDRED FIFTYSIX & 78/100", "1,23,456.78"},
+        {999999.99, "NINE HUNDRED NINETYNINE THOUSAND NINE HUNDRED NINETYNINE & 99/100",
+         "999,999.99", "NINE LAKH NINETYNINE THOUSAND NINE HUNDRED NINETYNINE & 99/100",
+         "9,99,999.99"},
+    };
+    for (const GroupingCase& c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(AmountToWords(c.amount).words.View(), c.thousandsWords);
+        EXPECT_EQ(AmountFigures(c.amount).View(), c.thousandsFigures);
+        EXPECT_EQ(AmountToWords(c.amount, AmountGrouping::kLakh).words.View(), c.lakhWords);
+        EXPECT_EQ(AmountFigures(c.amount, AmountGrouping::kLakh).View(), c.lakhFigures);
+    }
+}
+
+// The range does not move with the grouping.
+TEST(AmountGroupings, LakhKeepsTheRange) {
+    EXPECT_EQ(AmountToWords(1e6, AmountGrouping::kLakh).refusal, kTooLarge);
+    EXPECT_EQ(AmountToWords(0.99, AmountGrouping::kLakh).refusal, kTooSmall);
+    EXPECT_TRUE(AmountToWords(1e6, AmountGrouping::kLakh).words.Empty());
+}
+
+}  // namespace
