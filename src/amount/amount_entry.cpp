@@ -8,6 +8,7 @@
 #include "base/pc_keys.h"
 #include "forms/form_screen.h"
 #include "forms/form_state.h"
+#include "layout/form_layout.h"
 #include "platform/console.h"
 
 namespace {
@@ -23,14 +24,6 @@ bool IsDigit(unsigned char code) {
 void ShowPrompt() {
     MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     WriteText("ENTER AMOUNT: ");
-}
-
-// Bell, message at the cursor, line end, and a pause to read it.
-void RefuseAmount(std::string_view message) {
-    WriteChar(kBell);
-    WriteText(message);
-    WriteLineEnd();
-    Wait(kRefusalWaitMs);
 }
 
 }  // namespace
@@ -77,20 +70,39 @@ Text<10> ReadAmountText() {
     }
 }
 
-void PromptAmount() {
+void RefuseAmount(std::string_view message) {
+    WriteChar(kBell);
+    WriteText(message);
+    WriteLineEnd();
+    Wait(kRefusalWaitMs);
+}
+
+double AskForAmount() {
     double amount = 0;
     for (;;) {
         ShowPrompt();
         Text<10> text = ReadAmountText();
-        if (ParseAmountText(text, &amount)) break;
+        if (ParseAmountText(text, &amount)) return amount;
         // No message and no bell: the prompt just comes back on a clean row.
         MoveCursor(kAmountPromptColumn, kAmountPromptRow);
         ClearToLineEnd();
         MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     }
-    AmountWording wording = AmountToWords(amount);
+}
+
+bool WordAmount(double amount) {
+    AmountWording wording = AmountToWords(amount, formLayout.grouping);
     if (!wording.refusal.empty()) RefuseAmount(wording.refusal);  // after the typed amount
     formState.amountWords = wording.words;
+    if (!wording.refusal.empty()) return false;
+    // A cheque's two amounts must agree: the page's other boxes take this one.
+    formState.amountRemembered = true;
+    formState.rememberedAmount = amount;
+    return true;
+}
+
+void PromptAmount() {
+    WordAmount(AskForAmount());
     // Beyond column 80 the move is ignored and the words follow the amount.
     MoveCursor(formState.column, kTypingRow);
     WriteText(formState.amountWords);

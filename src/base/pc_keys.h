@@ -8,6 +8,7 @@ constexpr unsigned char kCtrlA = 1;
 constexpr unsigned char kCtrlD = 4;
 constexpr unsigned char kCtrlF = 6;
 constexpr unsigned char kBackspace = 8;  // also Ctrl-H
+constexpr unsigned char kTab = 9;        // also Ctrl-I
 constexpr unsigned char kEnter = 13;     // also Ctrl-M
 constexpr unsigned char kCtrlN = 14;
 constexpr unsigned char kCtrlS = 19;

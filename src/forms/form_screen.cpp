@@ -2,6 +2,7 @@
 // row, the footer with the key reminders, and the rebuild after help.
 #include "forms/form_screen.h"
 
+#include "forms/field_rows.h"
 #include "forms/form_state.h"
 #include "forms/line_history.h"
 #include "platform/console.h"
@@ -73,6 +74,7 @@ void RedrawFormScreen() {
     MoveCursor(kColumnNumberColumn, kCounterRow);
     WriteInteger(formState.column);
     DrawLineHistory();
+    DrawFieldRows();
     // A line longer than 80 continues on row 17 by the console's wrap.
     MoveCursor(1, kTypingRow);
     WriteText(formState.currentLine);

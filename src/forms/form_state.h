@@ -23,6 +23,12 @@ struct FormState {
     CopyFile copyFile;      // receives a copy of every line of the form
     Text<255> copyFileName;  // the path as typed
     Text<80> amountWords;    // the words of the last amount
+    // With fields: the paper and the boxes.
+    int16_t linesSinceFormFeed;  // lines printed since the form's start or Ctrl-F
+    int16_t tabLine;             // a Tab's field on a later paper line, still to reach; 0 for none
+    int16_t tabColumn;           // that field's first column
+    bool amountRemembered;       // an amount was worded at the prompt on this page
+    double rememberedAmount;     // that amount, for the page's other amount boxes
 };
 
 constexpr int kHistorySlots = 7;

@@ -67,6 +67,9 @@ bool RunForm() {
     formState.quitRequested = false;
     formState.column = 1;
     formState.lineNumber = 1;
+    formState.linesSinceFormFeed = 0;
+    formState.tabLine = 0;
+    formState.amountRemembered = false;
     DrawFormScreen();
     AskForCopyFile();
     DrawFormFooter();

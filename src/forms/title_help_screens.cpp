@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "forms/form_fields.h"
 #include "forms/form_screen.h"
 #include "platform/console.h"
 
@@ -23,6 +24,8 @@ struct HelpText {
 };
 
 constexpr int kHelpTextColumn = 3;
+// Empty inside the frame unless the form has boxes.
+constexpr int kFieldHelpRow = 19;
 // The leading blanks indent the paragraphs inside the frame.
 constexpr HelpText kHelpTexts[] = {
     {3, "Brief Reminders about using PENWICK:"},
@@ -89,6 +92,10 @@ void ShowHelpScreen() {
     for (const HelpText& help : kHelpTexts) {
         MoveCursor(kHelpTextColumn, help.row);
         WriteText(help.text);
+    }
+    if (FormHasFields()) {
+        MoveCursor(kHelpTextColumn, kFieldHelpRow);
+        WriteText("   <Tab> goes to the next box; <CtrlD> types today's date.");
     }
     // An extended key is a 0 and its scan code: both are taken, so nothing
     // of it reaches the line editor.

@@ -240,6 +240,14 @@ void PrintByte(unsigned char byte) {
     if (byte == kLineFeed) CountLine();
 }
 
+int PrinterFormLength() {
+    return FormLength();
+}
+
+int PrinterLinesSinceTop() {
+    return stream.linesSinceTop;
+}
+
 void PrintFormFeed() {
     if (HoldingPages()) {
         EndPage(true);

@@ -77,6 +77,12 @@ void PrintFormFeed();
 // and a connection made for the form is closed cleanly. A delivery that
 // failed ends the program.
 void EndPrinterForm();
+// Lines per page or form (the form length, or the page length with held
+// pages); 0 when the paper has no length.
+int PrinterFormLength();
+// Lines the paper has moved since the top of the page or form; 0 without a
+// form length.
+int PrinterLinesSinceTop();
 // The PC BIOS status byte of the port, read now; never fails and sends
 // nothing to the printer.
 uint8_t QueryPrinterStatus(uint8_t port);

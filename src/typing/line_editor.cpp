@@ -3,13 +3,17 @@
 // form feed of Ctrl-F.
 #include "typing/line_editor.h"
 
-#include "amount/amount_entry.h"
 #include "base/pc_keys.h"
+#include "forms/field_rows.h"
+#include "forms/form_fields.h"
 #include "forms/form_screen.h"
 #include "forms/form_state.h"
 #include "forms/title_help_screens.h"
 #include "platform/console.h"
 #include "platform/printer.h"
+#include "typing/box_entries.h"
+#include "typing/field_tab.h"
+#include "typing/line_editor_steps.h"
 
 namespace {
 
@@ -28,16 +32,10 @@ void RefreshColumnNumber() {
     WriteInteger(formState.column);
 }
 
-// F2..F10: count blanks, no limit tested; the counter catches up next cycle.
-void InsertTabSpaces(int count) {
-    for (int i = 0; i < count; ++i) {
-        formState.currentLine.Append(' ');
-        WriteChar(' ');
-        ++formState.column;
-    }
-}
-
 void TypeCharacter(unsigned char character) {
+    // A box's last column rings, as a typewriter's margin bell does.
+    const FormField* field = FieldUnderCursor();
+    if (field != nullptr && formState.column == FieldEnd(*field)) WriteChar(kBell);
     formState.currentLine.Append(character);
     MoveCursor(formState.column, kTypingRow);
     WriteChar(character);
@@ -58,16 +56,35 @@ void RemoveLastCharacter() {
     RefreshColumnNumber();
 }
 
-// Ctrl-N: the amount in words goes into the line; no limit is tested.
-void InsertAmountWords() {
-    MoveCursor(kAmountPromptColumn, kAmountPromptRow);
-    PromptAmount();
-    formState.currentLine.Append(formState.amountWords);
+// The second code of an extended key.
+void ActOnExtendedKey(unsigned char scanCode) {
+    if (scanCode == kScanF1) {
+        ShowHelpScreen();
+        MoveCursor(formState.column, kTypingRow);
+    } else if (scanCode >= kScanF2 && scanCode <= kScanF10) {
+        InsertTabSpaces(scanCode - (kScanF2 - 2));
+    }
+}
+
+}  // namespace
+
+// F2..F10: count blanks, no limit tested; the counter catches up next cycle.
+void InsertTabSpaces(int count) {
+    for (int i = 0; i < count; ++i) {
+        formState.currentLine.Append(' ');
+        WriteChar(' ');
+        ++formState.column;
+    }
+}
+
+// No limit is tested.
+void InsertText(const Text255& text) {
+    formState.currentLine.Append(text);
     MoveCursor(formState.column, kTypingRow);
-    WriteText(formState.amountWords);
+    WriteText(text);
     MoveCursor(kAmountPromptColumn, kAmountPromptRow);
     ClearToLineEnd();
-    formState.column = static_cast<int16_t>(formState.column + formState.amountWords.Length());
+    formState.column = static_cast<int16_t>(formState.column + text.Length());
     MoveCursor(formState.column, kTypingRow);
 }
 
@@ -75,6 +92,7 @@ void InsertAmountWords() {
 // shows the new line number and an empty typing row.
 void FinishLine() {
     ++formState.lineNumber;
+    ++formState.linesSinceFormFeed;
     MoveCursor(kLineNumberColumn, kCounterRow);
     WriteText("     ");
     MoveCursor(kLineNumberColumn, kCounterRow);
@@ -91,24 +109,16 @@ void FinishLine() {
     }
 }
 
-// The second code of an extended key.
-void ActOnExtendedKey(unsigned char scanCode) {
-    if (scanCode == kScanF1) {
-        ShowHelpScreen();
-        MoveCursor(formState.column, kTypingRow);
-    } else if (scanCode >= kScanF2 && scanCode <= kScanF10) {
-        InsertTabSpaces(scanCode - (kScanF2 - 2));
-    }
-}
-
-}  // namespace
-
 void EditLine(int16_t limit) {
     call.limit = limit;
     formState.currentLine.Clear();
     MoveCursor(kLineNumberColumn, kCounterRow);
     WriteInteger(formState.lineNumber);
+    // A new page forgets the amount of the last one.
+    if (PaperLine() == 1) formState.amountRemembered = false;
+    if (ContinueTab()) return;
     for (;;) {
+        DrawFieldRows();
         RefreshColumnNumber();
         MoveCursor(formState.column, kTypingRow);
         unsigned char key = ReadRawKey();
@@ -118,10 +128,17 @@ void EditLine(int16_t limit) {
                 break;
             case kCtrlF:
                 PrintFormFeed();
+                formState.linesSinceFormFeed = 0;
                 formState.lastLine.Clear();
                 return;
             case kCtrlN:
-                InsertAmountWords();
+                InsertAmount();
+                break;
+            case kCtrlD:
+                InsertDate();
+                break;
+            case kTab:
+                if (GoToNextField()) return;
                 break;
             case kEscape:
                 formState.quitRequested = true;

@@ -11,6 +11,7 @@
 #include "forms/copy_file.h"
 #include "forms/form_state.h"
 #include "forms/program_driver.h"
+#include "layout/form_layout.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int capturedOutputFd = -1;
 void ResetScenario() {
     ResetScriptedConsole();
     ResetScriptedPrinter();
+    ResetFormLayout();
     if (capturedOutputFd >= 0) close(capturedOutputFd);
     capturedOutputFd = memfd_create("standard-output", MFD_CLOEXEC);
     standardOutput = {capturedOutputFd, false};
