@@ -19,11 +19,12 @@ mkdir -p "$work/home/.config/penwick" "$work/first/penwick" "$work/second/penwic
     "$work/fifo/penwick" "$work/bin" "$work/silent-bin"
 printf '\357\273\277[bom]\nprinter = x\n[ office ]\r\n# [comment]\n; [also]\n[two words]\n' \
     >"$work/home/.config/penwick/penwick.conf"
-printf '[shared]\n[office]\n' >"$work/first/penwick/penwick.conf"
+# A name that would run a command if it were expanded.
+printf '[shared]\n[office]\n[$(touch %s)]\n' "$work/ran" >"$work/first/penwick/penwick.conf"
 printf '[second]\n' >"$work/second/penwick/penwick.conf"
 mkfifo "$work/fifo/penwick/penwick.conf"
 ln -s "$(command -v "$program" || echo "$program")" "$work/bin/penwick"
-printf '#!/bin/sh\necho laser\necho impact\n' >"$work/bin/lpstat"
+printf '#!/bin/sh\necho laser\necho impact\necho "\\$(touch %s)"\n' "$work/ran" >"$work/bin/lpstat"
 # A scheduler that never answers.
 printf '#!/bin/sh\nexec sleep 30\n' >"$work/silent-bin/lpstat"
 chmod +x "$work/bin/lpstat" "$work/silent-bin/lpstat"
@@ -65,16 +66,35 @@ while IFS='|' read -r line expected; do
 done <<'EOF'
 penwick --fo|--form|--form-lines
 penwick --ver|--version
-penwick --form |bom|office|second|shared|two words
+penwick --form s|second|shared
+penwick --form t|two\ words
 penwick --form o|office
 penwick --form=s|second|shared
 penwick --media A|A3|A4|A5
 penwick --media=Le|Legal|Letter
-penwick -p cups:|impact|laser
+penwick -p cups:l|laser
+penwick -p cups:i|impact
 penwick --printer=cups:l|laser
 penwick -p cu|cups:
 penwick -p so|socket://
 EOF
+
+# Every profile and queue, the one named like a command substitution
+# quoted and not run.
+got=$(complete_line "$work/bin" "penwick --form ")
+case $got in
+    *'\$\(touch\ '*) ;;
+    *) echo "'penwick --form ' does not offer the quoted odd name: $got"; status=1 ;;
+esac
+got=$(complete_line "$work/bin" "penwick -p cups:")
+case $got in
+    '\$\(touch\ '*'|impact|laser') ;;
+    *) echo "'penwick -p cups:' offers: $got"; status=1 ;;
+esac
+if [ -e "$work/ran" ]; then
+    echo "a name from a settings file or the scheduler was run as a command"
+    status=1
+fi
 
 # No lpstat at all, and one that never answers: no queues, no error, and
 # the Tab key back within the bound.
