@@ -21,7 +21,7 @@ release=$tmp/release
 mkdir "$release"
 git archive "$tree" | tar -x -C "$release"
 git ls-tree -r --name-only "$tree" | grep -E '\.(cpp|h)$' | LC_ALL=C sort >"$tmp/tracked"
-grep -E '^src/.*\.cpp$' "$tmp/tracked" >"$tmp/tracked-src" || true
+grep -E '^(src|tests/support)/.*\.cpp$' "$tmp/tracked" >"$tmp/tracked-src" || true
 
 fail() {
     echo "release tree: $*"
@@ -36,7 +36,7 @@ diff "$tmp/tracked" "$tmp/listed" || fail "the sources listed differ from the tr
 scripts/check-format || fail "check-format fails on the clean tree"
 scripts/check-includes || fail "check-includes fails on the clean tree"
 
-# check-tidy hands clang-tidy every program source.
+# check-tidy hands clang-tidy every source of the program and the tests' support.
 mkdir -p "$tmp/bin" build
 printf '[]\n' >build/compile_commands.json
 cat >"$tmp/bin/clang-tidy" <<RECORDER

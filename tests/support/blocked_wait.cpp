@@ -69,7 +69,7 @@ std::thread SignalWhenPolling(const std::string& linkPrefix, int signalNumber, b
         linkPrefix, [=] { pthread_kill(self, signalNumber); }, sent);
 }
 
-std::thread ActWhenPolling(const std::string& linkPrefix, std::function<void()> action,
+std::thread ActWhenPolling(const std::string& linkPrefix, const std::function<void()>& action,
                            bool* blocked) {
     pid_t waiter = CurrentThreadId();
     *blocked = false;

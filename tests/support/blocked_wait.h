@@ -33,5 +33,5 @@ struct NotingSignalHandlers {
 // after five seconds when it never does; *sent says whether it blocked.
 std::thread SignalWhenPolling(const std::string& linkPrefix, int signalNumber, bool* sent);
 // The same with any action, run on the other thread.
-std::thread ActWhenPolling(const std::string& linkPrefix, std::function<void()> action,
+std::thread ActWhenPolling(const std::string& linkPrefix, const std::function<void()>& action,
                            bool* blocked);

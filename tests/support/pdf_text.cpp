@@ -147,6 +147,7 @@ std::vector<std::string> JobLines(const PdfJob& job, const std::map<int, char>& 
         line[column] = c.character;
     }
     std::vector<std::string> text;
+    text.reserve(lines.size());
     for (auto& [baseline, line] : lines)
         text.push_back(line);
     return text;

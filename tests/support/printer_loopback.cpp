@@ -62,7 +62,7 @@ std::string FindProgram(const std::string& name) {
     std::string folder;
     while (std::getline(list, folder, ':')) {
         if (folder.empty()) continue;
-        std::string candidate = folder + "/" + name;
+        std::string candidate = (std::filesystem::path(folder) / name).string();
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";
