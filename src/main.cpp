@@ -13,6 +13,7 @@
 #include "forms/calibration_page.h"
 #include "forms/copy_file.h"
 #include "forms/program_driver.h"
+#include "layout/form_layout.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/write_all.h"
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
     Options options;
     if (int status = ParseOptions(argc, argv, &options); status >= 0) return status;
     PrinterSetting printer{};
-    if (int status = ResolveSettings(options, &printer); status >= 0) return status;
+    ResetFormLayout();
+    if (int status = ResolveSettings(options, &printer, &formLayout); status >= 0) return status;
     ConfigurePrinter(printer);
     if (options.calibrate) return RunCalibrationPage(printer);
     return RunOnTerminal();

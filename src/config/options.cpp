@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/quoted_text.h"
+#include "config/settings_fields.h"
 #include "config/settings_file.h"
 
 namespace {
@@ -108,6 +110,10 @@ bool PrintHelp() {
         "NAME, override the ones above the first profile. The command line\n"
         "overrides the rest; a printer of the chosen profile overrides\n"
         "PENWICK_PRINTER, which overrides the other printers of the files.\n"
+        "A form's boxes: 'field = NAME, LINE, COLUMN, WIDTH[, KIND]' (KIND text,\n"
+        "words, figures or date), the one key that repeats; a section with fields\n"
+        "replaces the whole list. Amounts and dates in them: fill = C,\n"
+        "words-suffix = TEXT, grouping = thousands or lakh, date-format = FORMAT.\n"
         "\n"
         "Report bugs to: " PENWICK_BUG_ADDRESS "\n",
         stdout);
@@ -137,6 +143,16 @@ const char* OptionName(char** argv, int failedIndex, int shortOption) {
         std::snprintf(name, sizeof name, "-%c", shortOption);
     }
     return name;
+}
+
+// Where the form length came from, for the message of a field past it.
+std::string FormLengthFrom(const SettingValues& values, const PageSetting& page) {
+    if (values.formLines) return values.formLinesFrom;
+    char paper[sizeof page.media] = "";
+    std::memcpy(paper, page.media, sizeof paper);
+    if (paper[0] == '\0' && !SystemMediaName(paper, sizeof paper))
+        std::snprintf(paper, sizeof paper, "Letter");
+    return std::string("the page length of ") + Quoted(paper).text + " paper";
 }
 
 }  // namespace
@@ -187,6 +203,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 if (!ParseFormLines(optarg, &lines))
                     return UsageError("--form-lines takes 1 to 255: ", optarg);
                 given.formLines = lines;
+                given.formLinesFrom = "--form-lines";
                 break;
             }
             case kOptCalibrate:
@@ -206,7 +223,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
     return -1;
 }
 
-int ResolveSettings(const Options& options, PrinterSetting* setting) {
+int ResolveSettings(const Options& options, PrinterSetting* setting, FormLayout* layout) {
     FileSettings files{};
     if (SettingsError error; !ReadSettingsFiles(options.form, &files, &error)) {
         // The command line was understood: its usage would not help.
@@ -241,5 +258,14 @@ int ResolveSettings(const Options& options, PrinterSetting* setting) {
     if (given.media && !(page && spooler))
         return UsageError("--media works only with --page and a cups: printer", "");
     setting->page = PageSettingFor(values, spooler);
+    if (values.fields) {
+        std::string error;
+        if (!FieldsFitTheForm(*values.fields, setting->page.formLines,
+                              FormLengthFrom(values, setting->page), &error)) {
+            std::fprintf(stderr, "penwick: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
+    FillFormLayout(values, layout);
     return -1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/settings.h"
+#include "layout/form_layout.h"
 #include "platform/printer.h"
 
 constexpr int kExitUsage = 2;
@@ -19,7 +20,8 @@ struct Options {
 // --version, a usage error).
 int ParseOptions(int argc, char** argv, Options* options);
 
-// Applies PENWICK_PRINTER and the settings file under the command line and
-// checks what only goes together. Returns -1 to go on with *setting, or the
-// exit status of a usage error, which it has told on standard error.
-int ResolveSettings(const Options& options, PrinterSetting* setting);
+// Applies PENWICK_PRINTER and the settings files under the command line and
+// checks what only goes together. Returns -1 to go on with *setting and the
+// form's boxes and amount style laid over *layout, or the exit status of a
+// usage error, which it has told on standard error.
+int ResolveSettings(const Options& options, PrinterSetting* setting, FormLayout* layout);

@@ -22,7 +22,15 @@ void OverlaySettings(const SettingValues& over, SettingValues* under) {
     if (over.page) under->page = over.page;
     if (over.offset) under->offset = over.offset;
     if (over.media) under->media = over.media;
-    if (over.formLines) under->formLines = over.formLines;
+    if (over.formLines) {
+        under->formLines = over.formLines;
+        under->formLinesFrom = over.formLinesFrom;
+    }
+    if (over.fields) under->fields = over.fields;
+    if (over.fill) under->fill = over.fill;
+    if (over.wordsSuffix) under->wordsSuffix = over.wordsSuffix;
+    if (over.grouping) under->grouping = over.grouping;
+    if (over.dateFormat) under->dateFormat = over.dateFormat;
 }
 
 bool ParseYesNo(const char* text, bool* value) {

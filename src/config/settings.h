@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+
+#include "layout/form_layout.h"
 
 #include "platform/printer.h"
 #include "printer/page_layout.h"
@@ -23,13 +26,27 @@ struct MediaName {
     char text[64];
 };
 
+// The boxes of one section of a settings file, in the order given.
+struct FieldList {
+    FormField fields[kMostFields];
+    int fileLines[kMostFields];  // the settings file's line of each, for messages
+    int count;
+    std::string file;  // the settings file they are in
+};
+
 // One source's values: each is empty where the source does not give it.
 struct SettingValues {
     std::optional<PrinterName> printer;
     std::optional<bool> page;  // held pages
     std::optional<OffsetMm> offset;
     std::optional<MediaName> media;
-    std::optional<int> formLines;  // 1..255
+    std::optional<int> formLines;     // 1..255
+    std::string formLinesFrom;        // where formLines was given, for messages
+    std::optional<FieldList> fields;  // a section's fields replace the whole list below
+    std::optional<unsigned char> fill;
+    std::optional<Text<20>> wordsSuffix;
+    std::optional<AmountGrouping> grouping;
+    std::optional<Text<80>> dateFormat;
 };
 
 // Lays one source over another: each value that over gives replaces

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/quoted_text.h"
+#include "config/settings_fields.h"
+#include "config/settings_text.h"
 #include "printer/page_layout.h"
 
 namespace {
@@ -23,21 +24,12 @@ constexpr size_t kMostLineBytes = 1022;  // without the line end
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kFileInFolder[] = "/penwick/penwick.conf";
 
-// Outside text as a message may show it.
-std::string Q(std::string_view text) {
-    return Quoted(text).text;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 // What a value's reading needs to know of the file it is in.
 struct ValueContext {
-    std::string_view folder;  // the settings file's folder
+    std::string_view file;    // the settings file
+    std::string_view folder;  // its folder
+    int line;                 // the value's line
+    bool firstOfSection;      // the first line of this key in its section
 };
 
 // One key of the file: its name and how its value is taken.
@@ -45,6 +37,7 @@ struct SettingKey {
     const char* name;
     bool (*apply)(const std::string& value, const ValueContext& context, SettingValues* values,
                   std::string* reason);
+    bool repeats;  // may be given more than once in a section
 };
 
 // A printer path as the file means it: "~/" is the home folder, and a
@@ -116,21 +109,72 @@ bool ApplyMedia(const std::string& value, const ValueContext& /*context*/, Setti
     return true;
 }
 
-bool ApplyFormLines(const std::string& value, const ValueContext& /*context*/,
-                    SettingValues* values, std::string* reason) {
+bool ApplyFormLines(const std::string& value, const ValueContext& context, SettingValues* values,
+                    std::string* reason) {
     int lines = 0;
     if (!ParseFormLines(value.c_str(), &lines)) {
         *reason = "form-lines takes 1 to 255, not '" + Q(value) + "'";
         return false;
     }
     values->formLines = lines;
+    values->formLinesFrom = "form-lines at " + Q(context.file) + ":" + std::to_string(context.line);
+    return true;
+}
+
+bool ApplyField(const std::string& value, const ValueContext& context, SettingValues* values,
+                std::string* reason) {
+    // A section's fields replace the whole list of the sections below it.
+    if (context.firstOfSection) {
+        values->fields.emplace();
+        values->fields->count = 0;
+        values->fields->file = context.file;
+    }
+    return AddField(value, context.line, &*values->fields, reason);
+}
+
+bool ApplyFill(const std::string& value, const ValueContext& /*context*/, SettingValues* values,
+               std::string* reason) {
+    unsigned char fill = 0;
+    if (!ParseFill(value, &fill, reason)) return false;
+    values->fill = fill;
+    return true;
+}
+
+bool ApplyWordsSuffix(const std::string& value, const ValueContext& /*context*/,
+                      SettingValues* values, std::string* reason) {
+    Text<20> suffix;
+    if (!ParseWordsSuffix(value, &suffix, reason)) return false;
+    values->wordsSuffix = suffix;
+    return true;
+}
+
+bool ApplyGrouping(const std::string& value, const ValueContext& /*context*/, SettingValues* values,
+                   std::string* reason) {
+    AmountGrouping grouping = AmountGrouping::kThousands;
+    if (!ParseGrouping(value, &grouping, reason)) return false;
+    values->grouping = grouping;
+    return true;
+}
+
+bool ApplyDateFormat(const std::string& value, const ValueContext& /*context*/,
+                     SettingValues* values, std::string* reason) {
+    Text<80> format;
+    if (!ParseDateFormat(value, &format, reason)) return false;
+    values->dateFormat = format;
     return true;
 }
 
 constexpr SettingKey kSettingKeys[] = {
-    {"printer", ApplyPrinter},      {"page", ApplyPage},
-    {"offset", ApplyOffset},        {"media", ApplyMedia},
-    {"form-lines", ApplyFormLines},
+    {"printer", ApplyPrinter, false},
+    {"page", ApplyPage, false},
+    {"offset", ApplyOffset, false},
+    {"media", ApplyMedia, false},
+    {"form-lines", ApplyFormLines, false},
+    {"field", ApplyField, true},
+    {"fill", ApplyFill, false},
+    {"words-suffix", ApplyWordsSuffix, false},
+    {"grouping", ApplyGrouping, false},
+    {"date-format", ApplyDateFormat, false},
 };
 constexpr size_t kKeyCount = std::size(kSettingKeys);
 
@@ -159,6 +203,7 @@ struct FileReader {
     std::vector<ProfileSeen> profiles;
     bool inTop = true;
     bool inChosen = false;
+    SettingValues scratch;         // the values of a profile not chosen, checked only
     int keyLines[kKeyCount] = {};  // where each key was given in this section; 0: not yet
 };
 
@@ -182,6 +227,7 @@ bool ReadProfileLine(std::string_view line, int number, FileReader* reader, std:
     reader->inTop = false;
     reader->inChosen = reader->form != nullptr && name == reader->form;
     std::fill(std::begin(reader->keyLines), std::end(reader->keyLines), 0);
+    reader->scratch = {};
     return true;
 }
 
@@ -196,19 +242,20 @@ bool ReadValueLine(std::string_view line, int number, FileReader* reader, std::s
     std::string value(Trimmed(line.substr(equals + 1)));
     for (size_t key = 0; key < kKeyCount; ++key) {
         if (name != kSettingKeys[key].name) continue;
-        if (int first = reader->keyLines[key]; first != 0) {
+        int first = reader->keyLines[key];
+        if (first != 0 && !kSettingKeys[key].repeats) {
             *reason = std::string(name) + " is given twice in this section, on lines " +
                       std::to_string(first) + " and " + std::to_string(number);
             return false;
         }
-        reader->keyLines[key] = number;
+        if (first == 0) reader->keyLines[key] = number;
         // Every line is checked; only the top part's and the chosen
         // profile's apply.
-        SettingValues scratch{};
         SettingValues* target = reader->inTop      ? &reader->settings->top
                                 : reader->inChosen ? &reader->settings->profile
-                                                   : &scratch;
-        return kSettingKeys[key].apply(value, {reader->folder}, target, reason);
+                                                   : &reader->scratch;
+        ValueContext context{reader->path, reader->folder, number, first == 0};
+        return kSettingKeys[key].apply(value, context, target, reason);
     }
     *reason = "unknown setting '" + Q(name) + "' (the settings are " + KeyNames() + ")";
     return false;
@@ -351,7 +398,11 @@ bool ReadSettingsFiles(const char* form, FileSettings* settings, SettingsError* 
             error->text.clear();
             continue;
         }
-        FileReader reader{path, path.substr(0, path.rfind('/')), form, settings, {}};
+        FileReader reader{};
+        reader.path = path;
+        reader.folder = path.substr(0, path.rfind('/'));
+        reader.form = form;
+        reader.settings = settings;
         if (!ReadLines(text, &reader, error)) return false;
         read.push_back(path);
         for (const ProfileSeen& seen : reader.profiles) {

@@ -218,6 +218,7 @@ TEST_F(Settings, EachErrorIsAUsageErrorNamingTheFileAndLine) {
         {"just words\n", ":1: not a 'name = value' line"},
         {"[cheque\n", ":1: a profile line is [NAME]"},
         {"[a]\nform-lines = x\n", ":2: form-lines takes 1 to 255"},
+        {"field = a, 1, 1, 5\nfield = b, 1, 5, 5\n", ":2: the field b overlaps the field a"},
         {"page = yes\n# again\npage = no\n",
          ":3: page is given twice in this section, on lines 1 and 3"},
         {"[a]\nmedia = A4\n\nmedia = A5\n",
@@ -482,7 +483,8 @@ TEST_F(Settings, HelpListsEverySettingAndFailsWhenItCannotBeWritten) {
     EXPECT_EQ(run.status, 0);
     for (const char* word :
          {"--printer", "--page", "--offset LEFT,TOP", "--media NAME", "--form-lines N",
-          "--form NAME", "--calibrate", "--version", "penwick.conf", "PENWICK_PRINTER", "A4"})
+          "--form NAME", "--calibrate", "--version", "penwick.conf", "PENWICK_PRINTER", "A4",
+          "field = NAME, LINE, COLUMN, WIDTH[, KIND]", "date-format"})
         EXPECT_NE(run.output.find(word), std::string::npos) << word;
     EXPECT_EQ(Run({"--help"}).output, run.output);
     EXPECT_EQ(RunPenwick(folder, {"--help"}, environment, "/dev/full").status, 1);
