@@ -14,6 +14,7 @@
 #include "base/cp437.h"
 #include "platform/write_all.h"
 #include "terminal/terminal_internal.h"
+#include "terminal/terminal_render.h"
 
 TerminalState terminal;
 
@@ -180,13 +181,13 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
 void PresentTerminal() {
     if (terminal.screen == nullptr) return;
     ApplyTerminalResize();
-    if (LINES < kScreenRows || COLS < kScreenColumns) {
+    if (LINES < kFewestTerminalRows || COLS < kScreenColumns) {
         if (!terminal.tooSmall) {
             char notice[160];
             std::snprintf(notice, sizeof notice,
                           "PENWICK needs a terminal of at least %d x %d (this one is %d x %d). "
                           "Make the window larger, or press Ctrl-\\ to quit.",
-                          kScreenColumns, kScreenRows, COLS, LINES);
+                          kScreenColumns, kFewestTerminalRows, COLS, LINES);
             RenderNotice(notice, LINES, COLS);
         }
         terminal.tooSmall = true;

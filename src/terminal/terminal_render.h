@@ -38,6 +38,22 @@ struct ScreenView {
     int cursorColumn;
 };
 
+// The fewest rows a terminal may have: on one of 24 rows, a row that the
+// screen keeps empty is left out.
+constexpr int kFewestTerminalRows = kScreenRows - 1;
+
+// The row (0-based) of the grid left out on a terminal of
+// kFewestTerminalRows: row 4 when it holds no text (the form screen), else
+// row 25 when it holds none (the title, help and printer-prompt screens),
+// else row 1.
+int RowLeftOut(const Cell (&grid)[kScreenRows][kScreenColumns]);
+
+// The grid and its cursor (1-based, as the console keeps them) as the
+// screen to show on a terminal of terminalRows: all 25 rows, or on a
+// terminal of kFewestTerminalRows the others in their order.
+void ViewScreen(const Cell (&grid)[kScreenRows][kScreenColumns], int cursorColumn, int cursorRow,
+                int terminalRows, ScreenView& view);
+
 // One cell as the terminal shows it.
 struct ShownCell {
     uint32_t glyph;  // as in TerminalDescription::glyphs

@@ -4,8 +4,6 @@
 // written out.
 #include <termios.h>
 
-#include <cstring>
-
 #include "terminal/terminal_internal.h"
 #include "terminal/terminal_render.h"
 
@@ -32,14 +30,10 @@ const TerminalDescription& DescriptionOf(int rows, int columns) {
     return render.description;
 }
 
-// The console's grid and cursor as the screen to show.
-const ScreenView& ViewOfConsole() {
-    ScreenView& view = render.next;
-    view.rows = kScreenRows;
-    std::memcpy(view.cells, console.grid, sizeof view.cells);
-    view.cursorRow = console.cursorRow - 1;
-    view.cursorColumn = console.cursorColumn - 1;
-    return view;
+// The console's grid and cursor as the screen to show on rows.
+const ScreenView& ViewOfConsole(int rows) {
+    ViewScreen(console.grid, console.cursorColumn, console.cursorRow, rows, render.next);
+    return render.next;
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ void TrustClearedTerminalScreen() {
 }
 
 void RenderGrid(int rows, int columns) {
-    RenderFrame(DescriptionOf(rows, columns), render.frame, ViewOfConsole(), render.output);
+    RenderFrame(DescriptionOf(rows, columns), render.frame, ViewOfConsole(rows), render.output);
     FlushOutput(render.output);
 }
 

@@ -4,6 +4,7 @@
 
 #include "guards.h"
 #include "stage_bytes.h"
+#include "terminal_types.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ TEST_P(TerminalBytes, EveryStepIsNearItsMinimum) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalBytes,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
-                                           "vt100"),
-                         [](const auto& instance) {
-                             std::string name = instance.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, TerminalBytes, TerminalTypes(), TerminalTypeName());
 
 }  // namespace

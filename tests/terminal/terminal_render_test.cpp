@@ -10,6 +10,7 @@
 #include <string>
 
 #include "terminal/terminal_render.h"
+#include "terminal_types.h"
 
 #include <curses.h>
 // Last, for setupterm: its capability macros would rename our fields.
@@ -127,15 +128,7 @@ TEST_P(PureRenderer, TwoScreensGiveTheSecondAndOnlyTheirDifference) {
     EXPECT_EQ(Render(terminal.description, frame, second), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalTypes, PureRenderer,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
-                                           "vt100"),
-                         [](const auto& type) {
-                             std::string name = type.param;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, PureRenderer, TerminalTypes(), TerminalTypeName());
 
 // The description is the renderer's only word on the terminal: a clear is
 // painted black only in colour, with bce, on a window of the screen's size.
@@ -187,6 +180,121 @@ TEST(TerminfoPadding, IsStrippedAndCountedByOneStripper) {
     char small[2];
     EXPECT_EQ(StripPadding("ab$<2>cd", small, 2), 4);
     EXPECT_EQ(std::string(small, 2), "ab");
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of blanks with text from column 1 of the rows given (1-based).
+struct Grid {
+    Cell cells[kScreenRows][kScreenColumns];
+
+    Grid(std::initializer_list<std::pair<int, const char*>> rows) {
+        for (auto& row : cells) {
+            for (Cell& cell : row)
+                cell = {' ', 0x0E};
+        }
+        for (const auto& [row, text] : rows) {
+            for (int column = 0; text[column] != '\0'; ++column)
+                cells[row - 1][column] = {static_cast<unsigned char>(text[column]), 0x0E};
+        }
+    }
+};
+
+// On 24 rows, one row that holds no text is left out: row 4 of the form
+// screen, row 25 of the framed and prompt screens, else row 1.
+TEST(TwentyFourRows, TheRowLeftOutIsOneThatHoldsNoText) {
+    struct Case {
+        const char* screen;
+        Grid grid;
+        int leftOut;  // 1-based
+    };
+    Grid nulBlanks({{1, "header"}, {25, "footer"}});
+    for (Cell& cell : nulBlanks.cells[3])
+        cell.glyph = 0;
+    nulBlanks.cells[3][7].glyph = 255;
+    const Case cases[] = {
+        {"cleared", Grid({}), 4},
+        {"form", Grid({{1, "===="}, {2, "LINE NO. = 1"}, {3, "===="}, {5, "PAID"}, {25, "F1"}}), 4},
+        {"title", Grid({{3, "\xC9\xCD\xBB"}, {4, "\xBA  \xBA"}, {5, "PENWICK"}, {16, "\xC8"}}), 25},
+        {"printer prompt", Grid({{2, "PRINTER NOT ON"}, {4, "Turn Printer On"}}), 25},
+        {"both hold text", Grid({{4, "scrolled"}, {25, "footer"}}), 1},
+        {"blanks of NUL and 255", nulBlanks, 4},
+        {"one mark at the end",
+         Grid({{4,
+                "                                                    "
+                "                           ."},
+               {25, "x"}}),
+         1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowLeftOut(c.grid.cells) + 1, c.leftOut) << c.screen;
+}
+
+TEST(TwentyFourRows, TheOtherRowsKeepTheirOrderAndTheCursorItsRow) {
+    Grid form(
+        {{1, "row 1"}, {2, "row 2"}, {3, "row 3"}, {5, "row 5"}, {16, "row 16"}, {25, "row 25"}});
+    ScreenView view{};
+    ViewScreen(form.cells, 7, 16, kFewestTerminalRows, view);
+    ASSERT_EQ(view.rows, 24);
+    auto text = [&](int row) {
+        std::string shown;
+        for (int column = 0; column < 6; ++column)
+            shown += static_cast<char>(view.cells[row][column].glyph);
+        return shown.substr(0, shown.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(text(2), "row 3");
+    EXPECT_EQ(text(3), "row 5");
+    EXPECT_EQ(text(14), "row 16");
+    EXPECT_EQ(text(23), "row 25");
+    EXPECT_EQ(view.cursorRow, 14);
+    EXPECT_EQ(view.cursorColumn, 6);
+    // Above the row left out the cursor stays; on it, it shows with the next row.
+    ViewScreen(form.cells, 1, 2, kFewestTerminalRows, view);
+    EXPECT_EQ(view.cursorRow, 1);
+    ViewScreen(form.cells, 1, 4, kFewestTerminalRows, view);
+    EXPECT_EQ(view.cursorRow, 3);
+    // Rows 2 to 25, the cursor on row 1 at the top; 25 rows and more: all as they are.
+    Grid full({{4, "row 4"}, {25, "row 25"}});
+    ViewScreen(full.cells, 1, 1, kFewestTerminalRows, view);
+    EXPECT_EQ(text(2), "row 4");
+    EXPECT_EQ(view.cursorRow, 0);
+    for (int rows : {25, 26, 60}) {
+        ViewScreen(form.cells, 1, 25, rows, view);
+        EXPECT_EQ(view.rows, 25);
+        EXPECT_EQ(text(3), "");
+        EXPECT_EQ(text(24), "row 25");
+        EXPECT_EQ(view.cursorRow, 24);
+    }
+}
+
+// The pure step draws a 24-row view on a 24-row terminal whole, the bottom
+// row's last cell included on a terminal that does not wrap at once.
+TEST(TwentyFourRows, TheViewIsDrawnToTheLastRow) {
+    DescribedTerminal terminal("xterm-256color", kFewestTerminalRows, kScreenColumns, true);
+    ASSERT_NE(terminal.entry, nullptr);
+    Grid form({{1, "top"}, {25, "  Press <F1> for HELP"}});
+    form.cells[24][79].glyph = 'Z';
+    ScreenView view{};
+    ViewScreen(form.cells, 1, 1, kFewestTerminalRows, view);
+    TerminalFrame frame{};
+    TrustClearedFrame(frame);
+    VTerm* vt = vterm_new(kFewestTerminalRows, kScreenColumns);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    std::string bytes = Render(terminal.description, frame, view);
+    vterm_input_write(vt, bytes.data(), bytes.size());
+    auto at = [&](int row, int column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        return cell.chars[0];
+    };
+    EXPECT_EQ(at(0, 0), U't');
+    EXPECT_EQ(at(23, 2), U'P');
+    EXPECT_EQ(at(23, 79), U'Z');
+    vterm_free(vt);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(TerminalScreenChanges, SmallTerminalShowsTheNoticeAndComesBackWhole) {
     raise(SIGWINCH);
     PresentScreen();
     pty.Drain();
-    EXPECT_EQ(pty.RowText(1, 60), U"PENWICK needs a terminal of at least 80 x 25 (this one is 60");
+    EXPECT_EQ(pty.RowText(1, 60), U"PENWICK needs a terminal of at least 80 x 24 (this one is 60");
     EXPECT_EQ(pty.RowText(2, 60), U"x 20). Make the window larger, or press Ctrl-\\ to quit.");
     for (int row = 3; row <= 20; ++row)
         EXPECT_EQ(pty.RowText(row, 60), U"") << row;
@@ -270,12 +270,12 @@ TEST_F(TerminalScreenChanges, SmallTerminalShowsTheNoticeAndComesBackWhole) {
 
 TEST_F(TerminalScreenChanges, CtrlBackslashActsWhileTheNoticeShows) {
     consoleBreakNoted = 0;
-    PtyTerminal pty("tmux-256color", 24, 80);
+    PtyTerminal pty("tmux-256color", 23, 80);
     ASSERT_TRUE(pty.started) << pty.error;
     PresentScreen();
     pty.Drain();
     EXPECT_EQ(pty.RowText(1),
-              U"PENWICK needs a terminal of at least 80 x 25 (this one is 80 x 24). Make the");
+              U"PENWICK needs a terminal of at least 80 x 24 (this one is 80 x 23). Make the");
     pty.Type(
         "\x1b"
         "x\x1c");  // what was typed before it waits; Ctrl-\\ acts at once

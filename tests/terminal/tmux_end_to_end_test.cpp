@@ -113,7 +113,7 @@ TEST_P(TmuxEndToEnd, ShrinkingShowsTheNoticeAndGrowingBringsTheScreenBack) {
     pane.Text("PAY TO");
     ASSERT_TRUE(pane.WaitFor("PAY TO")) << pane.Screen();
     pane.Tmux("resize-window -x 60 -y 20");
-    ASSERT_TRUE(pane.WaitFor("PENWICK needs a terminal of at least 80 x 25 (this one is 60"))
+    ASSERT_TRUE(pane.WaitFor("PENWICK needs a terminal of at least 80 x 24 (this one is 60"))
         << pane.Screen();
     EXPECT_EQ(pane.Screen().find(kFooter), std::string::npos);
     pane.Text(" ME");  // typed while too small: kept for when the screen is back

@@ -44,14 +44,15 @@ inline std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
-// One private tmux server with one 80 x 25 pane running penwick through
-// pane_run.sh; the server is killed when the pane goes, even on failure.
+// One private tmux server with one pane of 80 columns and 25 rows (or
+// rows) running penwick through pane_run.sh; the server is killed when the
+// pane goes, even on failure.
 class TmuxPane {
   public:
     // extraArguments go after "--printer printout.txt" (a later --printer
     // wins); withoutStandardOutput starts penwick with descriptor 1 closed.
     TmuxPane(const std::string& term, const std::string& extraArguments = "",
-             bool withoutStandardOutput = false) {
+             bool withoutStandardOutput = false, int rows = 25) {
         // The tmux server inherits our signal mask; with SIGCHLD blocked (as
         // some test runners leave it) it would never learn a pane's status.
         sigset_t none;
@@ -72,8 +73,8 @@ class TmuxPane {
                            Quote(folder) + " " + program;
         started = Tmux("-f /dev/null start-server \\; set -g default-terminal " + term +
                        " \\; set -g remain-on-exit on \\; set -g status off \\; "
-                       "new-session -d -x 80 -y 25 " +
-                       Quote(pane))
+                       "new-session -d -x 80 -y " +
+                       std::to_string(rows) + " " + Quote(pane))
                       .status == 0;
     }
     ~TmuxPane() {
