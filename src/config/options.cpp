@@ -70,8 +70,8 @@ bool PrintHelp() {
         "Types one line at a time on an 80 x 25 form screen and sends each line to\n"
         "the printer when Enter is pressed.\n"
         "\n"
-        "  -p, --printer TARGET where the lines go (else $PENWICK_PRINTER, else the\n"
-        "                       settings file):\n",
+        "  -p, --printer TARGET where the lines go (else the printer of the --form\n"
+        "                       profile, $PENWICK_PRINTER, the settings files):\n",
         stdout);
     std::fputs(PrinterTargetHelp(), stdout);
     std::fputs(
