@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/quoted_text.h"
 #include "config/options.h"
 #include "forms/calibration_page.h"
 #include "forms/copy_file.h"
@@ -50,12 +51,19 @@ const ConsoleDevice unseenConsoleDevice = {
     .watchKeys = nullptr,
 };
 
+// Tells on standard error what failed and why, if anything did. The words
+// name printers, files and folders as the user gave them, so they are
+// quoted: a name cannot act on the terminal.
+void TellExplanation() {
+    if (programEndExplanation[0] != '\0')
+        std::fprintf(stderr, "penwick: %s\n", Quoted(programEndExplanation).text);
+}
+
 // --calibrate: the alignment page without the screens; a failure is told
 // on standard output, as the failure rule has it.
 int RunCalibrationPage(const PrinterSetting& printer) {
     int status = RunCalibration(&unseenConsoleDevice, printer.page.formLines);
-    if (programEndExplanation[0] != '\0')
-        std::fprintf(stderr, "penwick: %s\n", programEndExplanation);
+    TellExplanation();
     if (!programEndMessage.Empty()) {
         WriteAll(STDOUT_FILENO, programEndMessage.Data(), programEndMessage.Length());
         WriteAll(STDOUT_FILENO, "\r\n", 2);
@@ -84,7 +92,7 @@ int RunOnTerminal() {
     std::signal(SIGPIPE, SIG_IGN);
     const char* error = nullptr;
     if (!StartTerminal(&error)) {
-        std::fprintf(stderr, "penwick: %s\n", error);
+        std::fprintf(stderr, "penwick: %s\n", Quoted(error).text);  // it may name TERM
         return kExitNoTerminal;
     }
     // Whatever way the program leaves, the terminal is given back.
@@ -104,8 +112,7 @@ int RunOnTerminal() {
     StopTerminal(programEndMessage.View());
     // Then, in words, what failed and why; standard output keeps only the
     // failure message.
-    if (programEndExplanation[0] != '\0')
-        std::fprintf(stderr, "penwick: %s\n", programEndExplanation);
+    TellExplanation();
     if (!programEndMessage.Empty() && status != kExitBreak && !standardOutput.isConsole) {
         // The failure message goes to standard output too, like the copied lines.
         WriteAll(STDOUT_FILENO, programEndMessage.Data(), programEndMessage.Length());

@@ -391,6 +391,13 @@ TEST_F(Settings, OutsideTextInMessagesIsQuoted) {
     EXPECT_NE(run.errors.find("cannot understand the printer 'gopher://\\x1B[2J'"),
               std::string::npos)
         << run.errors;
+    // A printer's folder whose name would set the terminal's title.
+    std::string titled = folder.File("missing\x1B]0;owned\x07/printout");
+    run = Run({"--calibrate", "-p", titled});
+    EXPECT_EQ(run.status, 3) << "the path is not found";
+    EXPECT_NE(run.errors.find("missing\\x1B]0;owned\\x07/printout"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << run.errors;
     // A folder name that would set the terminal's title.
     std::string xdg = folder.File("x\x1B]0;owned\x07y");
     std::filesystem::create_directories(xdg + "/penwick");
