@@ -265,11 +265,22 @@ struct StuckFifo {
     ~StuckFifo() { close(reader); }
 };
 
+// Lines of 60 characters typed ahead, count of them or (0) just over 1 MiB.
+std::string TypedAheadLines(int count) {
+    std::string typed;
+    for (int n = 1; count != 0 ? n <= count : typed.size() < (size_t{1} << 20); ++n)
+        typed += NumberedLine(n) + std::string(44, '#') + "\r";
+    return typed;
+}
+
 // From a Ctrl-Break or signal to the end of a program stuck on its printer
 // (the terminal restored and the process gone): range 0 is the Ctrl-\ key,
-// else the signal number.
+// else the signal number; range 1 the lines typed ahead into the stuck
+// printer before it (0: 1 MiB of them; -1: none), timed from the Ctrl-\.
 void BM_StuckPrinterEndsAt(benchmark::State& state) {
     const int how = static_cast<int>(state.range(0));
+    const bool typedAhead = state.range(1) >= 0;
+    const std::string ahead = typedAhead ? TypedAheadLines(static_cast<int>(state.range(1))) : "";
     double worstMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -289,6 +300,8 @@ void BM_StuckPrinterEndsAt(benchmark::State& state) {
             if (syscall >> number && number == SYS_ppoll) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // The paste is read on while the printer holds the program.
+        if (typedAhead) program.Type(ahead);
         state.ResumeTiming();
         auto start = Clock::now();
         if (how == 0) {
@@ -308,10 +321,12 @@ void BM_StuckPrinterEndsAt(benchmark::State& state) {
     state.counters["worst_ms"] = worstMs;
 }
 BENCHMARK(BM_StuckPrinterEndsAt)
-    ->Arg(0)
-    ->Arg(SIGINT)
-    ->Arg(SIGTERM)
-    ->Arg(SIGHUP)
+    ->Args({0, -1})
+    ->Args({SIGINT, -1})
+    ->Args({SIGTERM, -1})
+    ->Args({SIGHUP, -1})
+    ->Args({0, 900})
+    ->Args({0, 0})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

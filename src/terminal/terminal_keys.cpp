@@ -154,6 +154,13 @@ struct TerminalInput {
 
 TerminalInput input;
 
+// How long until a begun sequence counts as complete (-1: none is begun).
+int EscapeDelayLeft() {
+    if (!KeyDecoderWaits() || input.start < input.end) return -1;
+    long long left = input.lastByteMs + kEscapeDelayMs - MonotonicMs();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
 // Reads what the terminal has without blocking, as far as there is room;
 // returns how many bytes that was.
 int ReadTerminalBytes() {
@@ -181,8 +188,9 @@ int ReadTerminalBytes() {
     return read;
 }
 
-// Feeds the bytes read to the decoder while its queue has room and no note
-// waits; true when it took any.
+// Feeds the bytes read to the decoder while its store of typed-ahead keys
+// is within its bound and no note waits; true when it took any. Past the
+// bound the bytes stay unread, and the terminal is not read on.
 bool DecodeTerminalBytes() {
     bool took = false;
     while (input.start < input.end && KeyQueueHasRoom() && !ConsoleNotesPending()) {
@@ -191,13 +199,6 @@ bool DecodeTerminalBytes() {
     }
     if (took) input.lastByteMs = MonotonicMs();
     return took;
-}
-
-// How long until a begun sequence counts as complete (-1: none is begun).
-int EscapeDelayLeft() {
-    if (!KeyDecoderWaits() || input.start < input.end) return -1;
-    long long left = input.lastByteMs + kEscapeDelayMs - MonotonicMs();
-    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // The terminal to watch for input, or -1 when no more bytes can be kept.
@@ -224,7 +225,15 @@ bool TakeTerminalKeys() {
     // so that the wait below has nothing ready that nobody takes.
     for (;;) {
         if (DecodeTerminalBytes()) took = true;
-        if (ConsoleNotesPending() || ReadTerminalBytes() == 0) return took;
+        if (ConsoleNotesPending()) return took;
+        // What was begun before the escape delay passed is settled before
+        // more is read: an Esc typed alone while a wait held the program
+        // stays Esc, whatever is typed after it.
+        if (EscapeDelayLeft() == 0) {
+            if (EndKeyWait() == KeyEvent::kBreak) consoleBreakNoted = 1;
+            took = true;
+        }
+        if (ReadTerminalBytes() == 0) return took;
     }
 }
 

@@ -16,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "blocked_wait.h"
+#include "printer_loopback.h"
 #include "scenario.h"
 #include "tmux_pane.h"
 
@@ -154,6 +156,120 @@ TEST(PrinterFaults, APrinterThatStopsTakingBytesEndsAtCtrlBreakAndTheSignals) {
         EXPECT_EQ(FileText(copy), "ONE\r\nTWO\r\n") << "every finished line, and only those";
     }
 }
+
+// A paste of numbered lines of 60 characters: count lines, or (0) just
+// over 1 MiB of them.
+struct Paste {
+    std::string typed;    // as the terminal sends it, each line ending in CR
+    std::string printed;  // as the printer gets it, CR LF
+    size_t lines = 0;
+    explicit Paste(size_t wanted) {
+        constexpr size_t kMiB = size_t{1} << 20;
+        while (wanted != 0 ? lines < wanted : typed.size() < kMiB) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%06zu", ++lines);
+            std::string line = "PASTED LINE " + std::string(number) + " " + std::string(41, '#');
+            typed += line + "\r";
+            printed += line + "\r\n";
+        }
+    }
+    // Pastes it through tmux, as a terminal sends a paste, then Ctrl-\ when asked.
+    void Into(const TmuxPane& pane, bool thenBreak) const {
+        std::string file = pane.folder + "/paste.txt";
+        std::string text = typed;
+        for (char& c : text)
+            c = c == '\r' ? '\n' : c;  // paste-buffer sends each line end as CR
+        std::ofstream(file) << text;
+        pane.Tmux("load-buffer " + Quote(file) + " \\; paste-buffer");
+        if (thenBreak) pane.Keys("C-\\\\");
+    }
+};
+
+// How many bytes a FIFO holds.
+size_t FifoRoom(const Fifo& fifo) {
+    return static_cast<size_t>(fcntl(fifo.reader, F_GETPIPE_SZ));
+}
+
+// A printer that takes nothing, with a paste of lines behind it.
+struct StuckPaste {
+    const char* name;
+    bool socket;   // a socket printer that never reads; else a FIFO filled and never read
+    size_t lines;  // 0: 1 MiB of lines
+};
+
+class PrinterFaultsTypedAhead : public ::testing::TestWithParam<StuckPaste> {};
+
+TEST_P(PrinterFaultsTypedAhead, CtrlBreakBehindAPasteIntoAStuckPrinterEndsTheProgram) {
+    const StuckPaste& c = GetParam();
+    Fifo fifo;
+    LoopbackPrinter socket;
+    if (c.socket) {
+        socket.ReadNothing();
+    } else {
+        fifo.Fill();
+    }
+    TmuxPane pane(kTerm, "--printer " + Quote(c.socket ? socket.Target() : fifo.path));
+    ASSERT_TRUE(pane.started);
+    std::string copy = pane.folder + "/copy.txt";
+    ReachTheFormCopyingTo(pane, copy);
+    ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+    Paste paste(c.lines);
+    paste.Into(pane, true);
+    pane.ExpectEndWith(255);
+    EXPECT_NE(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
+    // Only whole lines reached the copy, the first ones of the paste, and
+    // far from all: the rest waited behind the printer when the Break came.
+    std::string copied = FileText(copy);
+    EXPECT_EQ(paste.printed.compare(0, copied.size(), copied), 0);
+    EXPECT_TRUE(copied.empty() || copied.back() == '\n');
+    EXPECT_LT(copied.size(), paste.printed.size() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pastes, PrinterFaultsTypedAhead,
+                         ::testing::Values(StuckPaste{"fifo_900_lines", false, 900},
+                                           StuckPaste{"fifo_1_MiB", false, 0},
+                                           StuckPaste{"socket_900_lines", true, 900},
+                                           StuckPaste{"socket_1_MiB", true, 0}),
+                         [](const ::testing::TestParamInfo<StuckPaste>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Lines of a paste into a FIFO printer that stalls (0: 1 MiB of them).
+class PrinterFaultsStall : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PrinterFaultsStall, APasteIntoAPrinterThatStallsIsPrintedWholeOnceItReads) {
+    Fifo printer;
+    printer.Fill();
+    size_t filled = FifoRoom(printer);
+    TmuxPane pane(kTerm, "--printer " + Quote(printer.path));
+    ASSERT_TRUE(pane.started);
+    std::string copy = pane.folder + "/copy.txt";
+    ReachTheFormCopyingTo(pane, copy);
+    ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+    Paste paste(GetParam());
+    // The printer stalls for two seconds, then reads all it is sent.
+    std::string received;
+    std::thread stalling([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        received = printer.Read(filled + paste.printed.size());
+    });
+    paste.Into(pane, false);
+    stalling.join();
+    ASSERT_EQ(received.size(), filled + paste.printed.size()) << pane.Screen();
+    EXPECT_EQ(received.substr(filled) == paste.printed, true) << "every line once and in order";
+    ASSERT_TRUE(pane.WaitFor("LINE NO. =" + std::to_string(paste.lines + 1))) << pane.Screen();
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("n");
+    pane.ExpectEndWith(0);
+    // Every line in the copy file too, and the empty one that Esc ended.
+    EXPECT_EQ(FileText(copy) == paste.printed + "\r\n", true) << "the copy file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pastes, PrinterFaultsStall, ::testing::Values(900, 0),
+                         [](const ::testing::TestParamInfo<size_t>& param) {
+                             return param.param != 0 ? "lines_900" : std::string("one_MiB");
+                         });
 
 TEST(PrinterFaults, AFifoPrinterWhoseReaderGoesAwayIsAWriteFault) {
     Fifo printer;
