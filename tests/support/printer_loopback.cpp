@@ -220,39 +220,46 @@ void LoopbackPrinter::Run() {
         }
         if (fds[1].revents == 0) continue;
         if (connFd_ < 0) {
-            int accepted = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (accepted < 0) continue;
-            std::lock_guard<std::mutex> lock(mutex_);
-            connFd_ = accepted;
-            ++connections_;
-            changed_.notify_all();
-            continue;
+            Accept();
+        } else {
+            Receive(closeAfterLine);
         }
-        size_t room = 4096;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            // Read no further than where the connection is to end.
-            if (endAt_ > received_.size()) room = std::min(room, endAt_ - received_.size());
-        }
-        if (closeAfterLine) room = 1;  // so that nothing after the line is taken
-        char buffer[4096];
-        ssize_t count = recv(connFd_, buffer, room, 0);
-        if (count <= 0) {
-            EndConnection(false);
-            continue;
-        }
-        bool end = false;
-        bool reset = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            received_.append(buffer, static_cast<size_t>(count));
-            end = (endAt_ != 0 && received_.size() >= endAt_) ||
-                  (closeAfterLine && buffer[0] == '\n');
-            reset = resetAtEnd_;
-            changed_.notify_all();
-        }
-        if (end) EndConnection(reset);
     }
+}
+
+void LoopbackPrinter::Accept() {
+    int accepted = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    connFd_ = accepted;
+    ++connections_;
+    changed_.notify_all();
+}
+
+void LoopbackPrinter::Receive(bool closeAfterLine) {
+    size_t room = 4096;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Read no further than where the connection is to end.
+        if (endAt_ > received_.size()) room = std::min(room, endAt_ - received_.size());
+    }
+    if (closeAfterLine) room = 1;  // so that nothing after the line is taken
+    char buffer[4096];
+    ssize_t count = recv(connFd_, buffer, room, 0);
+    if (count <= 0) {
+        EndConnection(false);
+        return;
+    }
+    bool end = false;
+    bool reset = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.append(buffer, static_cast<size_t>(count));
+        end = (endAt_ != 0 && received_.size() >= endAt_) || (closeAfterLine && buffer[0] == '\n');
+        reset = resetAtEnd_;
+        changed_.notify_all();
+    }
+    if (end) EndConnection(reset);
 }
 
 bool PrivateCupsd::Available() {

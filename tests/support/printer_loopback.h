@@ -57,6 +57,10 @@ class LoopbackPrinter {
 
   private:
     void Run();
+    // Takes the connection that waits on the listening socket.
+    void Accept();
+    // Reads what the connection has sent, at most up to where it is to end.
+    void Receive(bool closeAfterLine);
     void EndConnection(bool reset);
 
     int listenFd_ = -1;
