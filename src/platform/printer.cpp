@@ -5,8 +5,10 @@
 // job on a spooler or one connection to a raw TCP printer.
 #include "platform/printer.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/pc_keys.h"
 #include "platform/console.h"
@@ -30,6 +32,7 @@ struct PrinterStream {
     bool pageHasText;   // the held page has something to see on it, not only line ends
     int form;           // the form being typed, from 1
     int pageOfForm;     // the page of that form being held, from 1
+    bool reached;       // the printer has read ready or taken bytes at least once
 };
 
 PrinterStream stream;
@@ -98,10 +101,51 @@ void ExplainPrinterFailure(int error) {
     }
 }
 
-// The one way a printer operation fails: the words for the user, then the
-// failure rule at the operation's place.
-[[noreturn]] void FailPrinter(int error, FailureSite site) {
+// A reason as the back-ends give it ("The CUPS scheduler ... cannot be
+// reached.") as the clause after a colon: a capital that starts a word in
+// lower case, and the full stop, go.
+void ReasonAsClause(const char* reason, char* clause, size_t size) {
+    std::snprintf(clause, size, "%s", reason);
+    size_t length = std::strlen(clause);
+    if (length > 0 && clause[length - 1] == '.') clause[length - 1] = '\0';
+    if (std::isupper(static_cast<unsigned char>(clause[0])) != 0 &&
+        std::islower(static_cast<unsigned char>(clause[1])) != 0)
+        clause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(clause[0])));
+}
+
+// A printer that is not ready, in the words the printer prompt has for it.
+// One never reached is asked for its status to learn why, as the prompt
+// would have.
+void ExplainNotReady(FailureSite site) {
+    if (!stream.reached && notReadyReason[0] == '\0') {
+        lastStatus = stream.setting.backend->status();
+    }
+    const char* reason = notReadyReason[0] != '\0' ? notReadyReason : PrinterNotReadyReason();
+    if (reason[0] == '\0') {
+        if (site == kSitePrinterOpen) {
+            ExplainOpenFailure(kErrorNotReady);
+        } else {
+            ExplainPrinterFailure(kErrorNotReady);
+        }
+        return;
+    }
+    char clause[sizeof notReadyReason];
+    ReasonAsClause(reason, clause, sizeof clause);
     if (site == kSitePrinterOpen) {
+        ExplainFailure("cannot open the printer %s: %s", stream.setting.shown, clause);
+    } else {
+        ExplainFailure("the printer %s is not ready: %s", stream.setting.shown, clause);
+    }
+}
+
+// The one way a printer operation fails: the words for the user, then the
+// failure rule at the operation's place. A printer that was never reached
+// fails where it would have been opened.
+[[noreturn]] void FailPrinter(int error, FailureSite site) {
+    if (error == kErrorNotReady && !stream.reached) site = kSitePrinterOpen;
+    if (error == kErrorNotReady) {
+        ExplainNotReady(site);
+    } else if (site == kSitePrinterOpen) {
         ExplainOpenFailure(error);
     } else {
         ExplainPrinterFailure(error);
@@ -110,9 +154,10 @@ void ExplainPrinterFailure(int error) {
 }
 
 // The check after every back-end operation: 0 goes on, anything else ends
-// the program.
+// the program. A printer that took bytes has been reached.
 void CheckPrinter(int error, FailureSite site) {
     if (error != 0) FailPrinter(error, site);
+    if (site != kSitePrinterOpen) stream.reached = true;
 }
 
 }  // namespace
@@ -194,6 +239,8 @@ void CountLine() {
 
 void ConfigurePrinter(const PrinterSetting& setting) {
     stream = {};
+    notReadyReason[0] = '\0';
+    lastStatus = 0;
     stream.setting = setting;
     stream.form = 1;
     stream.pageOfForm = 1;
@@ -284,6 +331,8 @@ uint8_t QueryPrinterStatus(uint8_t port) {
     notReadyReason[0] = '\0';
     PresentScreen();
     lastStatus = stream.setting.backend->status();
+    constexpr uint8_t kReadyBits = kStatusNotBusy | kStatusSelected | kStatusIoError;
+    if ((lastStatus & kReadyBits) == kStatusReady) stream.reached = true;
     return lastStatus;
 }
 

@@ -502,8 +502,8 @@ TEST_F(Settings, ACalibrationPageThatCannotBePrintedEndsByTheFailureRule) {
     LoopbackPrinter refusing(false);  // a port where nothing answers
     ProgramRun run = Run({"--calibrate", "-p", refusing.Target()});
     EXPECT_EQ(run.status, 152);
-    EXPECT_EQ(run.output, "Runtime error 152 at 0002:0020.\r\n");
-    EXPECT_NE(run.errors.find("is not ready"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "Runtime error 152 at 0002:0010.\r\n");
+    EXPECT_NE(run.errors.find("refused the connection on port"), std::string::npos) << run.errors;
 }
 
 TEST(SettingValues, MediaNamesAreTheSpoolersSpelling) {

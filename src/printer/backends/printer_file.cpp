@@ -18,7 +18,14 @@ int printerFd = -1;
 int OpenFile(const char* target) {
     int fd = OpenInFileFolder(
         target, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return ErrorNumberForOpenAt(errno, fileFolder.fd, target);
+    if (fd < 0) {
+        int err = errno;
+        // Access denied as the failure rule has it, but no advice on groups.
+        if (err == EISDIR)
+            ExplainFailure("cannot open the printer %s: it is a folder, not a printer",
+                           ConfiguredPrinter().shown);
+        return ErrorNumberForOpenAt(err, fileFolder.fd, target);
+    }
     printerFd = fd;
     return 0;
 }

@@ -38,6 +38,7 @@
 #include "platform/failure.h"
 #include "platform/note_wait.h"
 #include "platform/printer.h"
+#include "printer/backends/printer_socket_lookup.h"
 #include "printer/printer_backends.h"
 
 // How long one attempt to connect may take, over all addresses of the host.
@@ -135,15 +136,15 @@ int TakeSocketEvents() {
 
 // Connects to one address before deadlineMs; returns the socket, or -1
 // with errno saying why.
-int ConnectTo(const addrinfo* address, long long deadlineMs) {
-    int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                    address->ai_protocol);
+int ConnectTo(const LookupAddress* address, long long deadlineMs) {
+    int fd = socket(address->family, address->socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                    address->protocol);
     if (fd < 0) return -1;
     // The least the kernel allows (about 4.5 KB): what waits unacknowledged
     // in the kernel is what a printer that stops reading could lose.
     int least = 1;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
-    int result = connect(fd, address->ai_addr, address->ai_addrlen);
+    int result = connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length);
     if (result < 0 && errno == EINPROGRESS) {
         DescriptorWait wait = WaitForDescriptor(
             fd, POLLOUT, static_cast<int>(std::max(0LL, deadlineMs - MonotonicMs())));
@@ -174,23 +175,23 @@ int ConnectTo(const addrinfo* address, long long deadlineMs) {
 // Connects afresh, trying the host's addresses in turn; true when connected.
 bool Connect() {
     Disconnect();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
-    addrinfo* addresses = nullptr;
-    if (getaddrinfo(printer.host, printer.port, &hints, &addresses) != 0) {
+    // The lookup and the connect share the one bound.
+    long long deadline = MonotonicMs() + ConnectLimitMs();
+    LookupAnswer answer{};
+    LookupResult found = LookUpSocketHost(printer.host, printer.port, deadline, &answer);
+    if (found == LookupResult::kNoAnswer) {
+        NotePrinterNotReady("no answer from the name server for %s", printer.host);
+        return false;
+    }
+    if (found == LookupResult::kUnknown) {
         NotePrinterNotReady("Cannot find the printer's host %s.", printer.host);
         return false;
     }
-    int err = 0;
-    long long deadline = MonotonicMs() + ConnectLimitMs();
-    for (const addrinfo* address = addresses; address != nullptr && printer.fd < 0;
-         address = address->ai_next) {
-        printer.fd = ConnectTo(address, deadline);
+    int err = ETIMEDOUT;
+    for (int i = 0; i < answer.count && printer.fd < 0; ++i) {
+        printer.fd = ConnectTo(&answer.addresses[i], deadline);
         if (printer.fd < 0) err = errno;
     }
-    freeaddrinfo(addresses);
     if (printer.fd < 0 && err == ETIMEDOUT) {
         NotePrinterNotReady("%s port %s did not answer within %d s.", printer.host, printer.port,
                             ConnectLimitMs() / 1000);
