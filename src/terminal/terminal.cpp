@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,23 @@ void ReleaseTerminal(std::string_view farewell) {
     terminal.fd = -1;
 }
 
+// Our copies of the terminal and curses's streams on them; false with
+// errno saying why when one could not be had.
+bool OpenTerminalStreams(int fd) {
+    terminal.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (terminal.fd < 0) return false;
+    terminal.output = fdopen(terminal.fd, "w");
+    if (terminal.output == nullptr) return false;
+    int inputFd = fcntl(terminal.fd, F_DUPFD_CLOEXEC, 0);
+    if (inputFd < 0) return false;
+    terminal.input = fdopen(inputFd, "r");
+    if (terminal.input != nullptr) return true;
+    int error = errno;
+    close(inputFd);
+    errno = error;
+    return false;
+}
+
 }  // namespace
 
 const ConsoleDevice terminalConsoleDevice = {
@@ -105,7 +123,9 @@ short CursesColour(int pcColour) {
 bool StartTerminal(const char** error) {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot open the terminal /dev/tty: penwick must run in a terminal";
+        *error = OutOfDescriptors(errno)
+                     ? kNoDescriptorLeft
+                     : "cannot open the terminal /dev/tty: penwick must run in a terminal";
         return false;
     }
     bool started = StartTerminalOn({fd, nullptr, true}, error);
@@ -127,15 +147,8 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     struct termios shellModes {};
     bool haveModes = tcgetattr(options.fd, &shellModes) == 0;
     terminal.eraseChar = haveModes ? shellModes.c_cc[VERASE] : _POSIX_VDISABLE;
-    terminal.fd = fcntl(options.fd, F_DUPFD_CLOEXEC, 0);
-    if (terminal.fd >= 0) {
-        terminal.output = fdopen(terminal.fd, "w");
-        int inputFd = fcntl(terminal.fd, F_DUPFD_CLOEXEC, 0);
-        if (inputFd >= 0) terminal.input = fdopen(inputFd, "r");
-        if (inputFd >= 0 && terminal.input == nullptr) close(inputFd);
-    }
-    if (terminal.output == nullptr || terminal.input == nullptr) {
-        *error = "cannot use the terminal";
+    if (!OpenTerminalStreams(options.fd)) {
+        *error = OutOfDescriptors(errno) ? kNoDescriptorLeft : "cannot use the terminal";
         StopTerminal();
         return false;
     }
@@ -146,9 +159,7 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     use_tioctl(TRUE);
     terminal.screen = newterm(termName, terminal.output, terminal.input);
     if (terminal.screen == nullptr) {
-        std::snprintf(terminal.error, sizeof terminal.error,
-                      "the terminal type '%s' is not known here", termName);
-        *error = terminal.error;
+        *error = UnknownTypeReason(termName, terminal.fd);
         StopTerminal();
         return false;
     }

@@ -43,6 +43,15 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error);
 // False, with the reason in *error, for a terminal type that is unknown here
 // or cannot place the cursor or clear the screen. Sends nothing to fd.
 bool TerminalTypeUsable(const char* termName, int fd, const char** error);
+// Why a start fails when the process has no descriptor left.
+inline constexpr char kNoDescriptorLeft[] = "cannot use the terminal: too many open files";
+// True for an errno that says no descriptor can be had (EMFILE, ENFILE).
+bool OutOfDescriptors(int error);
+// True when not one more descriptor can be had now (a copy of fd is tried).
+bool NoDescriptorLeft(int fd);
+// Why termName could not be loaded: not known here, or no descriptor was
+// left to read its entry.
+const char* UnknownTypeReason(const char* termName, int fd);
 
 // Screen (terminal.cpp).
 void PresentTerminal();

@@ -41,8 +41,10 @@ bool ReadSome(int fd, std::string* into, int timeoutMs) {
 
 class ProgramOnPty {
   public:
-    // Starts penwick with TERM=term on an 80 x 25 terminal.
-    explicit ProgramOnPty(const std::string& term) {
+    // Starts penwick with TERM=term on an 80 x 25 terminal; with
+    // freeDescriptors, it inherits no descriptor but 0, 1 and 2 and may
+    // open only that many more.
+    explicit ProgramOnPty(const std::string& term, int freeDescriptors = -1) {
         std::string slaveName;
         master = OpenPseudoTerminal(25, 80, &slaveName);
         slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
@@ -57,7 +59,7 @@ class ProgramOnPty {
             close(reports[0]);
             close(errors[0]);
             RunLeader(slaveName.c_str(), reports[1], errors[1], termSetting.c_str(),
-                      printer.c_str());
+                      printer.c_str(), freeDescriptors);
         }
         close(reports[1]);
         close(errors[1]);
@@ -170,7 +172,8 @@ class ProgramOnPty {
     // The parent: a session of its own on the terminal, penwick in the
     // foreground, and every wait status reported.
     [[noreturn]] static void RunLeader(const char* slaveName, int reports, int errors,
-                                       const char* termSetting, const char* printer) {
+                                       const char* termSetting, const char* printer,
+                                       int freeDescriptors) {
         setsid();
         // A test runner may leave SIGCHLD ignored, which would hide the statuses.
         signal(SIGCHLD, SIG_DFL);
@@ -190,6 +193,14 @@ class ProgramOnPty {
             dup2(errors, 2);
             struct rlimit noCore {};
             setrlimit(RLIMIT_CORE, &noCore);
+            if (freeDescriptors >= 0) {
+                close_range(3, ~0U, 0);
+                rlim_t most = 3 + static_cast<rlim_t>(freeDescriptors);
+                struct rlimit few {
+                    most, most
+                };
+                setrlimit(RLIMIT_NOFILE, &few);
+            }
             // As a shell starts a foreground job: whatever the test runner
             // ignores or blocks is not the program's business.
             for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
@@ -320,6 +331,42 @@ TEST_F(ProgramEnd, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeItStarts) 
         EXPECT_EQ(program.received, "");  // nothing reached the terminal
         EXPECT_TRUE(program.ModesAsBefore());
     }
+}
+
+// With too few descriptors to take the terminal over, the program says so
+// and ends before the screen, whichever step ran out; once the screen is
+// up, a descriptor that cannot be had is the failure rule's 004.
+TEST_F(ProgramEnd, TooFewDescriptorsEndBeforeTheScreenWithTheReason) {
+    for (int free : {1, 2, 3}) {
+        SCOPED_TRACE(free);
+        ProgramOnPty program("xterm-256color", free);
+        int status = program.NextStatus();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(program.ErrorOutput(), "penwick: cannot use the terminal: too many open files\n");
+        program.DrainToEnd();
+        EXPECT_EQ(program.received, "");  // nothing reached the terminal
+        EXPECT_TRUE(program.ModesAsBefore());
+    }
+}
+
+TEST_F(ProgramEnd, ADescriptorThatCannotBeHadOnceTheScreenIsUpIs004) {
+    ProgramOnPty program("xterm-256color");
+    ASSERT_TRUE(program.WaitForOutput("Do you want the output to go also to a File?"));
+    // From here on not one more descriptor: the copy file cannot be made.
+    struct rlimit none {
+        3, 3
+    };
+    ASSERT_EQ(prlimit(program.pid, RLIMIT_NOFILE, &none, nullptr), 0);
+    std::string keys = "Y" + program.folder.File("copy.txt") + "\r";
+    ASSERT_EQ(write(program.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    int status = program.NextStatus();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    program.DrainToEnd();
+    EXPECT_NE(program.received.find("Runtime error 004 at "), std::string::npos)
+        << program.ScreenText();
+    EXPECT_TRUE(program.ModesAsBefore());
 }
 
 }  // namespace
