@@ -111,7 +111,8 @@ void WriteCopyLine(const Text<255>& line) {
     record[line.Length() + 1] = 10;
     // Standard output is shared with the shell: it stays blocking.
     int fd = file.toStandardOutput ? standardOutput.fd : file.fd;
-    PresentScreen();  // a write may block (a pipe that is not read)
+    // A pipe that is not read is waited for in WaitForDescriptor, which
+    // shows the screen first; a regular file never waits.
     RoomWait how = file.toStandardOutput ? RoomWait::kPollBlocking : RoomWait::kPollNonBlocking;
     if (int err = WriteAllWaiting(fd, record, line.Length() + 2, how); err != 0) {
         if (file.toStandardOutput) {

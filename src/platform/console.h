@@ -40,7 +40,7 @@ struct ConsoleDevice {
     // *errorNumber when the keyboard cannot be read any more.
     int (*readCode)(int* errorNumber);
     // Makes the real screen show the grid and cursor; called before every
-    // key wait, every Wait and at the end of the program.
+    // wait that blocks (keys, a Wait, a descriptor) and at the end of the program.
     void (*present)();
     // Sounds the bell (WriteChar(7)).
     void (*bell)();
@@ -132,6 +132,7 @@ void Wait(int milliseconds);
 // Acts on a noted Ctrl-Break or termination signal, if any: ends the program.
 // Once a failure is being reported, the failure decides the end instead.
 void ActOnConsoleNotes();
-// Shows the grid now: before anything that may block (a key wait, a Wait,
-// a printer or copy-file operation) and at the end of the program.
+// Shows the grid now: when the program is about to wait (a key read that
+// finds no key queued, a Wait, a printer or file that does not take its
+// bytes at once) and at the end of the program.
 void PresentScreen();

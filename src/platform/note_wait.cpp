@@ -44,6 +44,9 @@ DescriptorWait WaitForDescriptor(int fd, short events, int timeoutMs) {
     sigdelset(&during, SIGHUP);
     DescriptorWait result = DescriptorWait::kReady;
     bool watchKeys = console.device != nullptr && console.device->watchKeys != nullptr;
+    // Each look starts without waiting; only one that would block shows
+    // the screen first, so an operation that needs no wait draws nothing.
+    bool presented = false;
     for (;;) {
         int keys = watchKeys ? console.device->watchKeys() : -1;
         if (NotesPending()) {
@@ -62,7 +65,14 @@ DescriptorWait WaitForDescriptor(int fd, short events, int timeoutMs) {
         }
         // Negative descriptors are ignored by ppoll.
         pollfd watched[2] = {{fd, events, 0}, {keys, POLLIN, 0}};
-        int ready = ppoll(watched, 2, deadline >= 0 ? &limit : nullptr, &during);
+        const timespec now{};
+        const timespec* wait = !presented ? &now : deadline >= 0 ? &limit : nullptr;
+        int ready = ppoll(watched, 2, wait, &during);
+        if (ready == 0 && !presented) {
+            PresentScreen();
+            presented = true;
+            continue;
+        }
         if (ready < 0 && errno == EINTR) continue;  // a note, or a signal that notes nothing
         if (ready == 0) continue;                   // the deadline, checked above
         if (ready < 0 || watched[0].revents != 0) {

@@ -12,9 +12,10 @@ enum class DescriptorWait {
 };
 
 // Waits until fd has one of the poll events, a note arrives, or timeoutMs
-// passes on the monotonic clock (-1: no limit). The caller shows the screen
-// first, as before any call that may block. A negative fd waits for a
-// note or the time alone. A note already taken returns at once; signals
+// passes on the monotonic clock (-1: no limit). The screen is shown once
+// the wait finds that it would block, not before: a descriptor that is
+// ready at once draws nothing. A negative fd waits for a note or the time
+// alone. A note already taken returns at once; signals
 // that note nothing (a window size change) do not end the wait early. Keys
 // typed meanwhile are queued by the console (watchKeys), so a Ctrl-Break
 // among them is a note too. A poll that fails reads as ready, so the

@@ -170,8 +170,8 @@ void Flush() {
     if (stream.buffered == 0) return;
     int count = stream.buffered;
     stream.buffered = 0;
-    // The device may block (a busy printer, a full pipe): the screen is shown first.
-    PresentScreen();
+    // A device that takes no bytes now (a busy printer, a full pipe) is
+    // waited for in WaitForDescriptor, which shows the screen first.
     CheckPrinter(stream.setting.backend->write(stream.buffer, count), kSitePrinterWrite);
 }
 
@@ -184,7 +184,6 @@ void Put(unsigned char byte) {
 void EndCall() {
     Flush();
     if (stream.setting.backend->finish == nullptr) return;
-    PresentScreen();
     CheckPrinter(stream.setting.backend->finish(), kSitePrinterFinish);
 }
 
@@ -321,15 +320,12 @@ void EndPrinterForm() {
     }
     Flush();
     if (stream.setting.backend->endForm == nullptr) return;
-    // The wait for the printer's acknowledgement may be long: the screen is shown first.
-    PresentScreen();
     CheckPrinter(stream.setting.backend->endForm(), kSitePrinterEndForm);
 }
 
 uint8_t QueryPrinterStatus(uint8_t port) {
     (void)port;  // only the port of the stream exists
     notReadyReason[0] = '\0';
-    PresentScreen();
     lastStatus = stream.setting.backend->status();
     constexpr uint8_t kReadyBits = kStatusNotBusy | kStatusSelected | kStatusIoError;
     if ((lastStatus & kReadyBits) == kStatusReady) stream.reached = true;

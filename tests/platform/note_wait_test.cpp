@@ -12,6 +12,7 @@
 
 #include "blocked_wait.h"
 #include "platform/console.h"
+#include "scenario.h"
 
 namespace {
 
@@ -38,6 +39,20 @@ TEST_F(NoteWait, ReadyDataTimeAndANoteTakenBefore) {
     EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, -1), DescriptorWait::kReady);
     consoleSignalNoted = SIGTERM;
     EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, -1), DescriptorWait::kNoted);
+}
+
+TEST_F(NoteWait, TheScreenIsShownOnlyWhenTheWaitWouldBlock) {
+    StartConsoleScenario();
+    Pipe pipe;
+    int before = scripted.presents;
+    EXPECT_EQ(WaitForDescriptor(pipe.fds[1], POLLOUT, -1), DescriptorWait::kReady);
+    EXPECT_EQ(scripted.presents, before) << "room at once: nothing drawn";
+    // Nothing to read: the wait blocks until its time runs out, once shown.
+    EXPECT_EQ(WaitForDescriptor(pipe.fds[0], POLLIN, 20), DescriptorWait::kTimedOut);
+    EXPECT_EQ(scripted.presents, before + 1);
+    // A wait for the time alone is a wait too.
+    EXPECT_EQ(WaitForDescriptor(-1, 0, 1), DescriptorWait::kTimedOut);
+    EXPECT_EQ(scripted.presents, before + 2);
 }
 
 TEST_F(NoteWait, AHungUpDescriptorIsReadySoTheCallerSeesWhy) {
