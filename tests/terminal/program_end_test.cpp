@@ -43,8 +43,10 @@ class ProgramOnPty {
   public:
     // Starts penwick with TERM=term on an 80 x 25 terminal; with
     // freeDescriptors, it inherits no descriptor but 0, 1 and 2 and may
-    // open only that many more.
-    explicit ProgramOnPty(const std::string& term, int freeDescriptors = -1) {
+    // open only that many more. The leak checker of a sanitizer build
+    // needs descriptors at the end: a test that leaves none turns it off.
+    explicit ProgramOnPty(const std::string& term, int freeDescriptors = -1,
+                          bool leakCheck = true) {
         std::string slaveName;
         master = OpenPseudoTerminal(25, 80, &slaveName);
         slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
@@ -59,7 +61,7 @@ class ProgramOnPty {
             close(reports[0]);
             close(errors[0]);
             RunLeader(slaveName.c_str(), reports[1], errors[1], termSetting.c_str(),
-                      printer.c_str(), freeDescriptors);
+                      printer.c_str(), freeDescriptors, leakCheck);
         }
         close(reports[1]);
         close(errors[1]);
@@ -173,7 +175,7 @@ class ProgramOnPty {
     // foreground, and every wait status reported.
     [[noreturn]] static void RunLeader(const char* slaveName, int reports, int errors,
                                        const char* termSetting, const char* printer,
-                                       int freeDescriptors) {
+                                       int freeDescriptors, bool leakCheck) {
         setsid();
         // A test runner may leave SIGCHLD ignored, which would hide the statuses.
         signal(SIGCHLD, SIG_DFL);
@@ -208,7 +210,9 @@ class ProgramOnPty {
                     signal(signalNumber, SIG_DFL);
             }
             char lang[] = "LANG=C.UTF-8";
-            char* environment[] = {const_cast<char*>(termSetting), lang, nullptr};
+            char noLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
+            char* environment[] = {const_cast<char*>(termSetting), lang,
+                                   leakCheck ? nullptr : noLeakCheck, nullptr};
             const char* arguments[] = {"penwick", "--printer", printer, nullptr};
             execve(PENWICK_BINARY, const_cast<char* const*>(arguments), environment);
             _exit(127);
@@ -339,7 +343,7 @@ TEST_F(ProgramEnd, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeItStarts) 
 TEST_F(ProgramEnd, TooFewDescriptorsEndBeforeTheScreenWithTheReason) {
     for (int free : {1, 2, 3}) {
         SCOPED_TRACE(free);
-        ProgramOnPty program("xterm-256color", free);
+        ProgramOnPty program("xterm-256color", free, false);
         int status = program.NextStatus();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -351,7 +355,7 @@ TEST_F(ProgramEnd, TooFewDescriptorsEndBeforeTheScreenWithTheReason) {
 }
 
 TEST_F(ProgramEnd, ADescriptorThatCannotBeHadOnceTheScreenIsUpIs004) {
-    ProgramOnPty program("xterm-256color");
+    ProgramOnPty program("xterm-256color", -1, false);
     ASSERT_TRUE(program.WaitForOutput("Do you want the output to go also to a File?"));
     // From here on not one more descriptor: the copy file cannot be made.
     struct rlimit none {
