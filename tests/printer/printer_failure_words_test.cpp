@@ -2,11 +2,15 @@
 // each cause, and where it is reported: a printer never reached fails at
 // its open (0002:0010), whatever operation found it missing.
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "child_process.h"
 #include "forms/calibration_page.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
@@ -95,6 +99,42 @@ TEST(PrinterFailureWords, AFolderIsNotAPrinterAndStaysAccessDenied) {
         EXPECT_EQ(std::string(programEndExplanation),
                   "cannot open the printer " + path + ": it is a folder, not a printer");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A printer file at the size limit of the process: the short write is
+// error 101 with its reason, not a death by SIGXFSZ, and the whole lines
+// before it are in the file.
+TEST(PrinterFileLimit, TheSizeLimitIsADiskWriteErrorWithTheLinesBeforeItKept) {
+    TempFolder folder;
+    std::string printout = folder.File("printout.txt");
+    int out = open(folder.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(folder.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ChildStart start;
+    start.command = {"/usr/bin/prlimit", "--fsize=500", PENWICK_BINARY,
+                     "--calibrate",      "--printer",   printout};
+    start.environment = {"PAPERSIZE=letter"};
+    start.output = out;
+    start.errors = err;
+    start.alarmSeconds = 30;
+    pid_t pid = StartChild(start);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out);
+    close(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    EXPECT_EQ(FileText(folder.File("stdout")), "Runtime error 101 at 0002:0020.\r\n");
+    EXPECT_EQ(FileText(folder.File("stderr")), "penwick: cannot write to the printer file " +
+                                                   printout + ": the file is too large\n");
+    std::string page;
+    for (int line = 1; page.size() < 500; ++line)
+        page += std::string(CalibrationLine(line).View()) + "\r\n";
+    EXPECT_EQ(FileText(printout), page.substr(0, 500));
 }
 
 }  // namespace

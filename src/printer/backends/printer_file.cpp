@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "base/file_folder.h"
 #include "platform/failure.h"
@@ -31,10 +32,20 @@ int OpenFile(const char* target) {
 }
 
 int WriteFile(const unsigned char* bytes, int count) {
+    // A file at the size limit (RLIMIT_FSIZE) would end the program by
+    // SIGXFSZ, without a word; ignored, it is a short write like any other.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, &ignore, &previous);
+    int err = WriteAllWaiting(printerFd, bytes, count, RoomWait::kPollNonBlocking);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    if (err == 0) return 0;
+    if (err == EFBIG)
+        ExplainFailure("cannot write to the printer file %s: %s", ConfiguredPrinter().shown,
+                       SystemErrorWords(err));
     // A disk that takes fewer bytes than asked is full, whatever errno says.
-    return WriteAllWaiting(printerFd, bytes, count, RoomWait::kPollNonBlocking) == 0
-               ? 0
-               : kErrorDiskWrite;
+    return kErrorDiskWrite;
 }
 
 uint8_t FileStatus() {
