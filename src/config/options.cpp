@@ -243,9 +243,9 @@ int ResolveSettings(const Options& options, PrinterSetting* setting, FormLayout*
     const SettingValues& given = options.given;
     OverlaySettings(given, &values);
     const char* target = values.printer ? values.printer->text : nullptr;
-    if (!ParsePrinterTarget(target, setting)) {
-        std::fprintf(stderr, "penwick: cannot understand the printer '%s'\n",
-                     target != nullptr ? Quoted(target).text : "");
+    if (const char* why = ""; !ParsePrinterTarget(target, setting, &why)) {
+        std::fprintf(stderr, "penwick: cannot understand the printer '%s': %s\n",
+                     target != nullptr ? Quoted(target).text : "", why);
         PrintUsage(stderr);
         return kExitUsage;
     }

@@ -66,9 +66,15 @@ bool ApplyPrinter(const std::string& value, const ValueContext& context, Setting
     std::string path;
     if (!ResolvePrinterPath(value, context, &path, reason)) return false;
     PrinterSetting ignored{};
-    if (path.size() >= sizeof(PrinterName::text) || !ParsePrinterTarget(path.c_str(), &ignored)) {
+    const char* why = "";
+    if (path.size() >= sizeof(PrinterName::text) ||
+        !ParsePrinterTarget(path.c_str(), &ignored, &why)) {
         *reason = "cannot understand the printer '" + Q(value) + "'";
-        if (path.size() >= sizeof(PrinterName::text)) *reason += " (too long)";
+        if (path.size() >= sizeof(PrinterName::text)) {
+            *reason += " (too long)";
+        } else {
+            *reason += std::string(": ") + why;
+        }
         return false;
     }
     values->printer.emplace();

@@ -50,8 +50,9 @@ struct PrinterSetting {
 
 // Understands a --printer value or PENWICK_PRINTER; null (neither given)
 // chooses the default devices. False when it cannot be understood (a usage
-// error).
-bool ParsePrinterTarget(const char* text, PrinterSetting* setting);
+// error); *reason, when asked for, then says what is wrong ("the port is
+// out of range (1 to 65535)").
+bool ParsePrinterTarget(const char* text, PrinterSetting* setting, const char** reason = nullptr);
 
 // The lines of --help that list the forms of TARGET, each ending in '\n'.
 const char* PrinterTargetHelp();

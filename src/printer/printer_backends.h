@@ -51,8 +51,10 @@ uint8_t UsbStatusToBios(int lpStatus);
 int DeviceWriteErrorNumber(int err, uint8_t statusAfter);
 
 // Splits "HOST[:PORT]" (HOST may be a bracketed IPv6 address). False when
-// the host is empty or too long, or the port is not 1 to 65535.
-bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port);
+// the host is empty or too long, or the port is not 1 to 65535; *reason,
+// when asked for, then says which.
+bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port,
+                       const char** reason = nullptr);
 
 // IPP printer-state values.
 constexpr int kSpoolerIdle = 3;

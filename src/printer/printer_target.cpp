@@ -24,10 +24,24 @@ bool HasPrefix(const char* text, const char* prefix) {
 // The longest connect bound a socket:// target may ask for.
 constexpr unsigned kMaxConnectSeconds = 3600;
 
+// Why a contimeout value is refused, or null when it is taken: up to four
+// digits and nothing else (no sign, blank or exponent), 1 to 3600.
+const char* ReadConnectSeconds(std::string_view digits, PrinterSetting* setting) {
+    constexpr const char* kRange = "contimeout takes whole seconds from 1 to 3600";
+    if (digits.empty() || digits.size() > 4) return kRange;
+    unsigned seconds = 0;
+    const char* last = digits.data() + digits.size();
+    auto [stop, err] = std::from_chars(digits.data(), last, seconds);
+    if (err != std::errc() || stop != last) return kRange;
+    if (seconds < 1 || seconds > kMaxConnectSeconds) return kRange;
+    setting->connectLimitMs = static_cast<int>(seconds) * 1000;
+    return nullptr;
+}
+
 // Reads the options of a socket:// device URI ("waiteof=..." and
-// "contimeout=SECONDS", joined by '&'); false for any other.
-bool ParseSocketOptions(const char* query, PrinterSetting* setting) {
-    if (*query == '\0') return false;
+// "contimeout=SECONDS", joined by '&'); why not, or null when all are taken.
+const char* ParseSocketOptions(const char* query, PrinterSetting* setting) {
+    if (*query == '\0') return "nothing follows the '?'";
     for (;;) {
         const char* end = std::strchr(query, '&');
         size_t length = end != nullptr ? static_cast<size_t>(end - query) : std::strlen(query);
@@ -36,27 +50,23 @@ bool ParseSocketOptions(const char* query, PrinterSetting* setting) {
             // The wait for the printer's acknowledgement at the end of a form
             // always applies; the option is taken for what CUPS URIs carry.
         } else if (option.substr(0, 11) == "contimeout=") {
-            // Up to four digits and nothing else: no sign, blank or exponent.
-            std::string_view digits = option.substr(11);
-            if (digits.empty() || digits.size() > 4) return false;
-            unsigned seconds = 0;
-            const char* last = digits.data() + digits.size();
-            auto [stop, err] = std::from_chars(digits.data(), last, seconds);
-            if (err != std::errc() || stop != last) return false;
-            if (seconds < 1 || seconds > kMaxConnectSeconds) return false;
-            setting->connectLimitMs = static_cast<int>(seconds) * 1000;
+            if (const char* why = ReadConnectSeconds(option.substr(11), setting); why != nullptr)
+                return why;
         } else {
-            return false;
+            return "the option is unknown (socket:// takes contimeout= and waiteof=)";
         }
         if (end == nullptr) break;
         query = end + 1;
     }
-    return true;
+    return nullptr;
 }
 
 }  // namespace
 
-bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
+bool ParsePrinterTarget(const char* text, PrinterSetting* setting, const char** reason) {
+    const char* ignored = nullptr;
+    if (reason == nullptr) reason = &ignored;
+    *reason = "";
     if (text == nullptr) {
         *setting = {};
         setting->backend = &printerDefaultDeviceBackend;
@@ -64,7 +74,14 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
         std::snprintf(setting->shown, sizeof setting->shown, "device (%s)", kDefaultPrinterDevices);
         return true;
     }
-    if (*text == '\0' || std::strlen(text) >= sizeof setting->target) return false;
+    if (*text == '\0') {
+        *reason = "the name is empty";
+        return false;
+    }
+    if (std::strlen(text) >= sizeof setting->target) {
+        *reason = "the name is too long";
+        return false;
+    }
     *setting = {};
     std::snprintf(setting->shown, sizeof setting->shown, "%s", text);
     if (HasPrefix(text, kSocketScheme)) {
@@ -73,13 +90,14 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
         std::snprintf(address, sizeof address, "%s", text + std::strlen(kSocketScheme));
         if (char* query = std::strchr(address, '?'); query != nullptr) {
             *query = '\0';
-            if (!ParseSocketOptions(query + 1, setting)) return false;
+            *reason = ParseSocketOptions(query + 1, setting);
+            if (*reason != nullptr) return false;
         }
         if (size_t length = std::strlen(address); length > 0 && address[length - 1] == '/')
             address[length - 1] = '\0';
         char host[sizeof setting->target];
         int port = 0;
-        if (!SplitSocketTarget(address, host, sizeof host, &port)) return false;
+        if (!SplitSocketTarget(address, host, sizeof host, &port, reason)) return false;
         setting->backend = &printerSocketBackend;
         bool bracket = std::strchr(host, ':') != nullptr;  // an IPv6 address
         std::snprintf(setting->target, sizeof setting->target, bracket ? "[%s]:%d" : "%s:%d", host,
@@ -88,13 +106,19 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting) {
     }
     if (HasPrefix(text, kSpoolerScheme)) {
         const char* queue = text + std::strlen(kSpoolerScheme);
-        if (*queue != '\0' && !SpoolerQueueNameIsValid(queue)) return false;
+        if (*queue != '\0' && !SpoolerQueueNameIsValid(queue)) {
+            *reason = "a queue name has no blank, control character, '/', '#' or '\\'";
+            return false;
+        }
         setting->backend = &printerSpoolerBackend;
         std::snprintf(setting->target, sizeof setting->target, "%s", queue);
         return true;
     }
     // Another scheme is a target of a kind not known here, not a file name.
-    if (std::strstr(text, "://") != nullptr) return false;
+    if (std::strstr(text, "://") != nullptr) {
+        *reason = "the kind of printer is not known (socket:// and cups: are)";
+        return false;
+    }
     // Whatever exists and is not a plain file or folder is a device: a
     // character device, or a FIFO standing in for one.
     struct stat info {};

@@ -1,12 +1,16 @@
 // Choosing the printer from its target, and the translations every real
 // back-end relies on: device and queue states to the BIOS status byte,
 // and their faults to run-time error numbers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "child_process.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "printer/printer_backends.h"
@@ -87,48 +91,115 @@ TEST(PrinterTarget, NoneGivenChoosesTheUsbThenTheParallelDevice) {
     EXPECT_STREQ(setting.target, "/dev/usb/lp0:/dev/lp0");
 }
 
-TEST(PrinterTarget, TargetsThatCannotBeUnderstoodAreRefused) {
-    const char* const refused[] = {
-        "",
-        "socket://",
-        "socket://:9100",
-        "socket://host:",
-        "socket://host:0",
-        "socket://host:65536",
-        "socket://host:91x0",
-        "socket://host/path",
-        "socket://user@host",
-        "socket://[::1",
-        "socket://[::1]x",
-        "socket://::1",
-        "socket://host//",
-        "socket://host?contimeout=0",
-        "socket://host?contimeout=",
-        "socket://host?contimeout=5s",
-        "socket://host?contimeout=99999",
-        "socket://host?contimeout=3601",
-        "socket://host?contimeout=00001",
-        "socket://host?contimeout=-1",
-        "socket://host?contimeout=+5",
-        "socket://host?contimeout= 5",
-        "socket://host?contimeout=5 ",
-        "socket://host?contimeout=1e3",
-        "socket://host?contimeout=0x10",
-        "socket://host?contimeout=inf",
-        "socket://host?snmp=false",
-        "socket://host?",
-        "cups:two words",
-        "cups:a/b",
-        "ipp://host/printers/x",
-        "usb://Epson/LX-350",
+TEST(PrinterTarget, TargetsThatCannotBeUnderstoodAreRefusedSayingWhy) {
+    const std::string range = "contimeout takes whole seconds from 1 to 3600";
+    const std::string port = "the port is out of range (1 to 65535)";
+    const std::string unknown = "the option is unknown (socket:// takes contimeout= and waiteof=)";
+    struct Case {
+        std::string text;
+        std::string reason;
     };
-    for (const char* text : refused) {
+    const Case cases[] = {
+        {"", "the name is empty"},
+        {std::string(300, 'x'), "the name is too long"},
+        {"socket://", "the host is missing"},
+        {"socket://:9100", "the host is missing"},
+        {"socket://::1", "the host is missing"},
+        {"socket://host:", "the port is missing after the ':'"},
+        {"socket://host:0", port},
+        {"socket://host:65536", port},
+        {"socket://h:99999", port},
+        {"socket://host:123456", port},
+        {"socket://host:91x0", "the port is not a number"},
+        {"socket://host/path", "a path after the host is not taken"},
+        {"socket://host//", "a path after the host is not taken"},
+        {"socket://user@host", "a user name before the host is not taken"},
+        {"socket://[::1", "the ']' after the IPv6 address is missing"},
+        {"socket://[::1]x", "only :PORT may follow the IPv6 address"},
+        {"socket://ho#st", "the host name has a character no host name has"},
+        {"socket://host?contimeout=0", range},
+        {"socket://host?contimeout=", range},
+        {"socket://host?contimeout=5s", range},
+        {"socket://host?contimeout=99999", range},
+        {"socket://host?contimeout=3601", range},
+        {"socket://host?contimeout=00001", range},
+        {"socket://host?contimeout=-1", range},
+        {"socket://host?contimeout=+5", range},
+        {"socket://host?contimeout= 5", range},
+        {"socket://host?contimeout=5 ", range},
+        {"socket://host?contimeout=1e3", range},
+        {"socket://host?contimeout=0x10", range},
+        {"socket://host?contimeout=inf", range},
+        {"socket://host?snmp=false", unknown},
+        {"socket://host?waiteof=true&snmp=false", unknown},
+        {"socket://host?", "nothing follows the '?'"},
+        {"cups:two words", "a queue name has no blank, control character, '/', '#' or '\\'"},
+        {"cups:a/b", "a queue name has no blank, control character, '/', '#' or '\\'"},
+        {"ipp://host/printers/x", "the kind of printer is not known (socket:// and cups: are)"},
+        {"usb://Epson/LX-350", "the kind of printer is not known (socket:// and cups: are)"},
+    };
+    for (const Case& c : cases) {
         PrinterSetting setting{};
-        EXPECT_FALSE(ParsePrinterTarget(text, &setting)) << text;
+        const char* reason = nullptr;
+        EXPECT_FALSE(ParsePrinterTarget(c.text.c_str(), &setting, &reason)) << c.text;
+        ASSERT_NE(reason, nullptr) << c.text;
+        EXPECT_EQ(std::string(reason), c.reason) << c.text;
+        EXPECT_FALSE(ParsePrinterTarget(c.text.c_str(), &setting)) << "without asking why";
     }
-    std::string tooLong(300, 'x');
-    PrinterSetting setting{};
-    EXPECT_FALSE(ParsePrinterTarget(tooLong.c_str(), &setting));
+}
+
+// The command line and the settings file say the same reason, as their
+// other usage errors do.
+TEST(PrinterTarget, AUsageErrorSaysWhatIsWrongWithTheTarget) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string settingsPrinter;  // empty: no settings file
+        std::string words;
+    };
+    const Case cases[] = {
+        {{"-p", "socket://h:99999"},
+         "",
+         "penwick: cannot understand the printer 'socket://h:99999': the port is out of range "
+         "(1 to 65535)\n"},
+        {{"--printer=socket://h?snmp=0"},
+         "",
+         "penwick: cannot understand the printer 'socket://h?snmp=0': the option is unknown "
+         "(socket:// takes contimeout= and waiteof=)\n"},
+        {{},
+         "socket://h?contimeout=0",
+         "cannot understand the printer 'socket://h?contimeout=0': contimeout takes whole "
+         "seconds from 1 to 3600\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        if (!c.settingsPrinter.empty()) {
+            std::string settings = folder.File(".config/penwick");
+            ASSERT_TRUE(RunCommand({"mkdir", "-p", settings}, 5000));
+            FILE* f = std::fopen((settings + "/penwick.conf").c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "printer = %s\n", c.settingsPrinter.c_str());
+            std::fclose(f);
+        }
+        int errors = open(folder.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int output = open("/dev/null", O_WRONLY);
+        ChildStart start;
+        start.command = {PENWICK_BINARY, "--calibrate"};
+        start.command.insert(start.command.end(), c.arguments.begin(), c.arguments.end());
+        start.environment = {"HOME=" + folder.path, "XDG_CONFIG_HOME",
+                             "XDG_CONFIG_DIRS=/nonexistent", "PENWICK_PRINTER"};
+        start.errors = errors;
+        start.output = output;
+        start.alarmSeconds = 30;
+        pid_t pid = StartChild(start);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(errors);
+        close(output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        std::string said = FileText(folder.File("stderr"));
+        EXPECT_NE(said.find(c.words), std::string::npos) << said;
+    }
 }
 
 TEST(PrinterTarget, HelpListsEveryForm) {

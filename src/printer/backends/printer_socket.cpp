@@ -372,41 +372,67 @@ int SendSocketPage(const PrinterPage& page) {
 
 }  // namespace
 
-bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port) {
+namespace {
+
+// Why a host name is refused, or null when it is taken.
+const char* HostNameFault(const char* start, const char* end, size_t hostSize) {
+    size_t length = static_cast<size_t>(end - start);
+    if (length == 0) return "the host is missing";
+    if (length >= hostSize) return "the host name is too long";
+    for (const char* c = start; c < end; ++c) {
+        if (*c == '/') return "a path after the host is not taken";
+        if (*c == '@') return "a user name before the host is not taken";
+        if (*c <= ' ' || *c == '?' || *c == '#' || *c == 0x7F)
+            return "the host name has a character no host name has";
+    }
+    return nullptr;
+}
+
+// Reads the port after its ':'; why it is refused, or null when taken.
+const char* ReadPort(const char* digits, int* port) {
+    if (*digits == '\0') return "the port is missing after the ':'";
+    int value = 0;
+    size_t count = 0;
+    for (const char* c = digits; *c != '\0'; ++c, ++count) {
+        if (*c < '0' || *c > '9') return "the port is not a number";
+        if (count < 5) value = value * 10 + (*c - '0');
+    }
+    if (count > 5 || value < 1 || value > 65535) return "the port is out of range (1 to 65535)";
+    *port = value;
+    return nullptr;
+}
+
+}  // namespace
+
+bool SplitSocketTarget(const char* text, char* host, size_t hostSize, int* port,
+                       const char** reason) {
+    const char* ignored = nullptr;
+    if (reason == nullptr) reason = &ignored;
     const char* hostStart = text;
     const char* hostEnd = nullptr;
     const char* rest = nullptr;
     if (*text == '[') {
         hostStart = text + 1;
         hostEnd = std::strchr(hostStart, ']');
+        *reason = "the ']' after the IPv6 address is missing";
         if (hostEnd == nullptr) return false;
         rest = hostEnd + 1;
+        *reason = "only :PORT may follow the IPv6 address";
         if (*rest != '\0' && *rest != ':') return false;
     } else {
         hostEnd = std::strchr(text, ':');
         if (hostEnd == nullptr) hostEnd = text + std::strlen(text);
         rest = hostEnd;
     }
-    size_t length = static_cast<size_t>(hostEnd - hostStart);
-    if (length == 0 || length >= hostSize) return false;
-    for (const char* c = hostStart; c < hostEnd; ++c) {
-        if (*c <= ' ' || *c == '/' || *c == '@' || *c == '?' || *c == '#' || *c == 0x7F)
-            return false;
-    }
+    *reason = HostNameFault(hostStart, hostEnd, hostSize);
+    if (*reason != nullptr) return false;
     *port = kDefaultSocketPort;
     if (*rest == ':') {
-        const char* digits = rest + 1;
-        if (*digits == '\0' || std::strlen(digits) > 5) return false;
-        int value = 0;
-        for (const char* c = digits; *c != '\0'; ++c) {
-            if (*c < '0' || *c > '9') return false;
-            value = value * 10 + (*c - '0');
-        }
-        if (value < 1 || value > 65535) return false;
-        *port = value;
+        *reason = ReadPort(rest + 1, port);
+        if (*reason != nullptr) return false;
     }
-    std::memcpy(host, hostStart, length);
-    host[length] = '\0';
+    std::memcpy(host, hostStart, static_cast<size_t>(hostEnd - hostStart));
+    host[hostEnd - hostStart] = '\0';
     return true;
 }
 
