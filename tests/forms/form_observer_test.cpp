@@ -8,6 +8,7 @@
 
 #include "forms/form_state.h"
 #include "forms/program_driver.h"
+#include "guards.h"
 #include "scenario.h"
 
 namespace {
@@ -38,16 +39,14 @@ class FormObserverHooks : public ::testing::Test {
         ResetScenario();
         seen.clear();
         copyPath = folder.File("copy.txt");
-        formObserver = {
-            .lineDone = LineDone,
-            .copyCreated = CopyCreated,
-            .copyClosing = CopyClosing,
-        };
-    }
-    void TearDown() override {
-        formObserver = {.lineDone = nullptr, .copyCreated = nullptr, .copyClosing = nullptr};
     }
     TempFolder folder;
+    ValueGuard<FormObserver> hooks{formObserver,
+                                   {
+                                       .lineDone = LineDone,
+                                       .copyCreated = CopyCreated,
+                                       .copyClosing = CopyClosing,
+                                   }};
 };
 
 TEST_F(FormObserverHooks, SeeEveryLineAndTheCopyFileOfEachFormInOrder) {
