@@ -7,23 +7,9 @@
 #include <clocale>
 #include <string>
 
+#include "guards.h"
+
 namespace {
-
-// Runs a test in one character set and gives the old one back.
-class InLocale {
-  public:
-    explicit InLocale(const char* name) : old_(std::setlocale(LC_CTYPE, nullptr)) {
-        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~InLocale() { std::setlocale(LC_CTYPE, old_.c_str()); }
-    InLocale(const InLocale&) = delete;
-    InLocale& operator=(const InLocale&) = delete;
-    bool Ok() const { return ok_; }
-
-  private:
-    std::string old_;
-    bool ok_ = false;
-};
 
 struct Case {
     std::string text;
@@ -35,8 +21,8 @@ void ExpectQuoted(const Case& c) {
 }
 
 TEST(QuotedText, InUtf8ActingAndHidingCharactersAreEscapedPerByte) {
-    InLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.Ok());
+    LocaleGuard locale;
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     const Case cases[] = {
         {"/home/ann/cheques.txt", "/home/ann/cheques.txt"},
         {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // letters of the locale stay
@@ -61,8 +47,8 @@ TEST(QuotedText, InUtf8ActingAndHidingCharactersAreEscapedPerByte) {
 }
 
 TEST(QuotedText, InTheCLocaleEveryByteOutsideAsciiIsEscaped) {
-    InLocale plain("C");
-    ASSERT_TRUE(plain.Ok());
+    LocaleGuard locale;
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
     const Case cases[] = {
         {"plain ascii ~!", "plain ascii ~!"},
         {"caf\xC3\xA9", "caf\\xC3\\xA9"},
@@ -73,8 +59,8 @@ TEST(QuotedText, InTheCLocaleEveryByteOutsideAsciiIsEscaped) {
 }
 
 TEST(QuotedText, WhatDoesNotFitIsCutAtAWholeEscapeOrCharacter) {
-    InLocale utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.Ok());
+    LocaleGuard locale;
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     char out[8];
     EXPECT_EQ(QuoteText("ab\x1B"
                         "cd",

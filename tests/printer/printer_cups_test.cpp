@@ -247,7 +247,7 @@ TEST_F(PrinterSpooler, TheLinesOfARunShareOneRequestProcessAndOneConnection) {
 TEST_F(PrinterSpooler, ASilentSchedulerAtThePromptIsAskedAgainByANewProcess) {
     ConfigurePrinter(SettingFor("cups:impact"));
     int saved = printerAnswerLimitMs;
-    printerAnswerLimitMs = 300;
+    ValueGuard answerLimit(printerAnswerLimitMs, 300);
     cupsd->Freeze();
     std::string reasonRow;
     std::vector<pid_t> atThePrompt;
@@ -259,7 +259,6 @@ TEST_F(PrinterSpooler, ASilentSchedulerAtThePromptIsAskedAgainByANewProcess) {
                                                    printerAnswerLimitMs = saved;
                                                    cupsd->Thaw();
                                                }}});
-    printerAnswerLimitMs = saved;
     cupsd->Thaw();
     EXPECT_EQ(status, 0);
     EXPECT_NE(reasonRow.find("The CUPS scheduler (127.0.0.1) did not answer within"),
