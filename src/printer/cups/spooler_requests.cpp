@@ -11,6 +11,7 @@
 
 #include "base/pc_keys.h"
 #include "platform/failure.h"
+#include "platform/first_reason.h"
 #include "printer/cups/cups_library.h"
 #include "printer/cups/request_process.h"
 #include "printer/printer_backends.h"
@@ -91,12 +92,11 @@ int FailedRequest(http_t* http) {
 }
 
 // The reason a status request reads not ready, cut to fit the row it is
-// shown on.
+// shown on; the first one given stands.
 __attribute__((format(printf, 2, 3))) void SayWhy(SpoolerAnswer* answer, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is just above
-    std::vsnprintf(answer->reason, sizeof answer->reason, format, arguments);
+    SayFirstReason(answer->reason, sizeof answer->reason, format, arguments);
     va_end(arguments);
 }
 
