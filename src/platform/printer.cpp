@@ -120,7 +120,9 @@ void ExplainNotReady(FailureSite site) {
     if (!stream.reached && notReadyReason[0] == '\0') {
         lastStatus = stream.setting.backend->status();
     }
-    const char* reason = notReadyReason[0] != '\0' ? notReadyReason : PrinterNotReadyReason();
+    // Only the back-end's own reason: the status bits alone say less than
+    // the general words below.
+    const char* reason = notReadyReason;
     if (reason[0] == '\0') {
         if (site == kSitePrinterOpen) {
             ExplainOpenFailure(kErrorNotReady);

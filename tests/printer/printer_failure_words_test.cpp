@@ -44,6 +44,9 @@ TEST(PrinterFailureWords, ACalibrationPageOnAPrinterNeverReachedSaysWhyAtTheOpen
     LoopbackPrinter refusing(false);
     std::string port = std::to_string(refusing.Port());
     std::string absent = "/dev/usb/penwick-absent";
+    TempFolder folder;
+    std::string fifo = folder.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         std::string target;
@@ -56,6 +59,8 @@ TEST(PrinterFailureWords, ACalibrationPageOnAPrinterNeverReachedSaysWhyAtTheOpen
         {"a device not plugged in", absent,
          "cannot open the printer " + absent + ": " + absent +
              " is not there: plug the printer in or switch it on"},
+        {"a FIFO nobody reads, whose status says no more", fifo,
+         "cannot open the printer " + fifo + ": it is not there or not ready"},
         {"a scheduler that cannot be reached", "cups:impact",
          "cannot open the printer cups:impact: the CUPS scheduler (127.0.0.1) cannot be "
          "reached"},
