@@ -14,6 +14,7 @@
 #include "forms/form_state.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/printer.h"
 #include "platform/write_all.h"
 
 StandardOutput standardOutput = {1, false};
@@ -64,6 +65,29 @@ bool IsFifo(const char* path) {
     return fstatat(fileFolder.fd, path, &info, 0) == 0 && S_ISFIFO(info.st_mode);
 }
 
+// Empties the opened copy file, as creating it over an existing one does;
+// but one file cannot be both the copy and the printer: what was printed
+// into it would be lost.
+void EmptyCopyFile(int fd, const char* path) {
+    if (IsPrinterFile(fd)) {
+        close(fd);
+        ExplainFailure(
+            "cannot create the copy file \"%s\": it is the printer's file, and emptying it "
+            "would lose what was printed",
+            path);
+        FailOperation(kErrorAccessDenied, kSiteCopyCreate);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode))
+        return;  // a FIFO, a device: nothing to empty
+    if (ftruncate(fd, 0) != 0) {
+        int err = errno;
+        close(fd);
+        ExplainCreateFailure(path, err);
+        FailOperation(ErrorNumberForOpen(err, nullptr), kSiteCopyCreate);
+    }
+}
+
 }  // namespace
 
 void CreateCopyFile() {
@@ -79,8 +103,9 @@ void CreateCopyFile() {
         FailOperation(kErrorPathNotFound, kSiteCopyCreate);
     }
     // O_NONBLOCK: neither the open of a FIFO nor a write to it may block
-    // where Ctrl-Break and the signals cannot end the wait.
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    // where Ctrl-Break and the signals cannot end the wait. No O_TRUNC: the
+    // file is emptied only once it is known not to be the printer's.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     PresentScreen();  // an open may block (a network file system)
     int fd = OpenInFileFolder(path, kFlags, 0666);
     // A FIFO without a reader has nothing to poll: it is tried again until
@@ -94,6 +119,7 @@ void CreateCopyFile() {
         ExplainCreateFailure(path, err);
         FailOperation(ErrorNumberForOpenAt(err, fileFolder.fd, path), kSiteCopyCreate);
     }
+    EmptyCopyFile(fd, path);
     file.fd = fd;
 }
 

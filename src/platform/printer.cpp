@@ -5,6 +5,8 @@
 // job on a spooler or one connection to a raw TCP printer.
 #include "platform/printer.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +35,9 @@ struct PrinterStream {
     int form;           // the form being typed, from 1
     int pageOfForm;     // the page of that form being held, from 1
     bool reached;       // the printer has read ready or taken bytes at least once
+    bool inFile;        // the back-end writes into a file of its own, named below
+    dev_t fileDevice;   // that file's device
+    ino_t fileInode;    // and inode
 };
 
 PrinterStream stream;
@@ -286,6 +291,19 @@ void PrintByte(unsigned char byte) {
         EndCall();
     }
     if (byte == kLineFeed) CountLine();
+}
+
+void NotePrinterFile(int fd) {
+    struct stat info {};
+    stream.inFile = fstat(fd, &info) == 0;
+    stream.fileDevice = info.st_dev;
+    stream.fileInode = info.st_ino;
+}
+
+bool IsPrinterFile(int fd) {
+    struct stat info {};
+    return stream.inFile && fstat(fd, &info) == 0 && info.st_dev == stream.fileDevice &&
+           info.st_ino == stream.fileInode;
 }
 
 int PrinterFormLength() {

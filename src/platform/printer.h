@@ -78,6 +78,12 @@ void PrintFormFeed();
 // and a connection made for the form is closed cleanly. A delivery that
 // failed ends the program.
 void EndPrinterForm();
+// The file (or device, or FIFO) the printer writes into, as a back-end that
+// opens one notes it after its open: fd is its descriptor.
+void NotePrinterFile(int fd);
+// True when the open descriptor fd is the printer's own file (same device
+// and inode): a copy into it would empty what was printed.
+bool IsPrinterFile(int fd);
 // Lines per page or form (the form length, or the page length with held
 // pages); 0 when the paper has no length.
 int PrinterFormLength();

@@ -11,6 +11,8 @@
 #include "forms/form_state.h"
 #include "guards.h"
 #include "platform/failure.h"
+#include "platform/printer.h"
+#include "printer_loopback.h"
 #include "scenario.h"
 
 namespace {
@@ -191,6 +193,45 @@ TEST_F(ProgramDriver, ASecondFormToTheSamePathEmptiesItFirst) {
     keys = keys + CopyTo(path) + Keys({"SECOND", kKeyEnter}) + kQuit;
     EXPECT_EQ(RunScripted(keys), 0);
     EXPECT_EQ(FileText(path), "SECOND\r\n\r\n");
+}
+
+// A copy path that names the printer's own file, directly or through a
+// link, ends before the file is emptied: what was printed stays.
+TEST_F(ProgramDriver, ACopyPathThatIsThePrinterFileIsRefusedBeforeEmptyingIt) {
+    std::string printout = folder.File("printout.txt");
+    ASSERT_EQ(symlink("printout.txt", folder.File("link").c_str()), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"the same path", printout},
+        {"a link to it", folder.File("link")},
+        {"the same file by another spelling", folder.path + "/./printout.txt"},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        ResetScenario();
+        std::remove(printout.c_str());
+        ConfigurePrinter(SettingFor(printout));
+        std::vector<int> keys = FormWithoutCopy() + Keys({"PRINTED", kKeyEnter}) + kQuit;
+        keys.back() = 'Y';
+        keys = keys + CopyTo(path) + Keys({"NEVER", kKeyEnter});
+        EXPECT_EQ(RunScripted(keys), 5);
+        EXPECT_EQ(programEndMessage.View(), "Runtime error 005 at 0003:0010.");
+        EXPECT_EQ(std::string(programEndExplanation),
+                  "cannot create the copy file \"" + path +
+                      "\": it is the printer's file, and emptying it would lose what was printed");
+        EXPECT_EQ(FileText(printout), "PRINTED\r\n");
+    }
+    // Another file of the folder is still emptied as before.
+    ResetScenario();
+    std::string other = folder.File("other.txt");
+    {
+        FILE* f = std::fopen(other.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("OLD CONTENT\n", f);
+        std::fclose(f);
+    }
+    ConfigurePrinter(SettingFor(printout));
+    EXPECT_EQ(RunScripted(CopyTo(other) + Keys({"NEW", kKeyEnter}) + kQuit), 0);
+    EXPECT_EQ(FileText(other), "NEW\r\n\r\n");
 }
 
 struct CreateFailure {

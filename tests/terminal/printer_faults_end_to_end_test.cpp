@@ -1,9 +1,9 @@
 // Printers and files that fail the way real ones do, with the real program
 // in a real terminal: a FIFO printer that is never read, one whose reader
 // goes away, a copy file that is a FIFO without a reader, /dev/full, a
-// dangling link, and standard output closed at start. Each ends with its
-// number and message, the terminal restored and every finished line in the
-// copy file.
+// dangling link, standard output closed at start, and a copy path that is
+// the printer's own file. Each ends with its number and message, the
+// terminal restored and every finished line in the copy file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -396,6 +396,31 @@ TEST(PrinterFaults, WithStandardOutputClosedThePrinterGetsOnlyTheLines) {
             << pane.Screen();
         EXPECT_EQ(FileText(pane.printout), "");
     }
+}
+
+// The printer's own file typed as the copy path of a later form: 005
+// before it is emptied, the reason on standard error, the job kept.
+TEST(PrinterFaults, ACopyPathThatIsThePrinterFileEndsWith005AndKeepsTheJob) {
+    TmuxPane pane(kTerm);
+    ASSERT_TRUE(pane.started);
+    ASSERT_TRUE(pane.WaitFor(kCopyQuestion)) << pane.Screen();
+    pane.Keys("N");
+    ASSERT_TRUE(pane.WaitFor(kFooter)) << pane.Screen();
+    TypeLine(pane, "PRINTED");
+    pane.Escape();
+    ASSERT_TRUE(pane.WaitFor("DO YOU WISH TO DO ANOTHER FORM?")) << pane.Screen();
+    pane.Keys("y");
+    ReachTheFormCopyingTo(pane, pane.printout);
+    pane.ExpectEndWith(5);
+    EXPECT_NE(pane.Screen().find("Runtime error 005 at 0003:0010."), std::string::npos)
+        << pane.Screen();
+    std::string joined = pane.Tmux("capture-pane -p -J").output;
+    EXPECT_NE(joined.find("penwick: cannot create the copy file \"" + pane.printout +
+                          "\": it is the printer's file, and emptying it would lose what was "
+                          "printed"),
+              std::string::npos)
+        << joined;
+    EXPECT_EQ(FileText(pane.printout), "PRINTED\r\n");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ int OpenFile(const char* target) {
         return ErrorNumberForOpenAt(err, fileFolder.fd, target);
     }
     printerFd = fd;
+    NotePrinterFile(fd);
     return 0;
 }
 
