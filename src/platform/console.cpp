@@ -81,6 +81,7 @@ void EraseOne() {
 void StartConsole(const ConsoleDevice* device) {
     console.device = device;
     console.ending = false;
+    console.endSignal = 0;
     console.attribute = kNormalAttribute;
     console.highlightAttribute = kColourHighlight;
     for (auto& row : console.grid) {
@@ -116,6 +117,9 @@ void ActOnConsoleNotes() {
     }
     if (int signalNumber = consoleSignalNoted; signalNumber != 0) {
         consoleSignalNoted = 0;
+        // The screen is not waited for now: a terminal that is not read
+        // must not hold an end that was asked for.
+        console.endSignal = signalNumber;
         EndProgram(128 + signalNumber);
     }
 }

@@ -69,7 +69,8 @@ struct ConsoleState {
     int16_t pendingScanCode;                 // second code of an extended key, or -1
     Text<kLineEchoCapacity> echoTemplate;    // characters last held by ReadLineEcho
     const ConsoleDevice* device;             // where keys come from and the picture goes
-    bool ending;  // a failure is being reported: notes that come now no longer act
+    bool ending;    // a failure is being reported: notes that come now no longer act
+    int endSignal;  // the termination signal the program is ending by, else 0
 };
 
 extern ConsoleState console;

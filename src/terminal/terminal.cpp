@@ -4,6 +4,7 @@
 // refresh), the size notice, and the terminal given back at every end.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "base/monotonic_clock.h"
 #include "platform/write_all.h"
 #include "terminal/terminal_internal.h"
 #include "terminal/terminal_render.h"
@@ -67,12 +69,23 @@ bool TerminalIsColour() {
 void ReleaseTerminal(std::string_view farewell) {
     if (terminal.screen != nullptr) {
         RenderStop();
+        // curses waits for a terminal that takes nothing, however long: one
+        // that did not take our last bytes gets the user's modes from us,
+        // and what curses would send goes nowhere.
+        if (terminal.dropped) {
+            RestoreShellModes(fileno(terminal.input));
+            int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (nowhere >= 0) {
+                dup2(nowhere, terminal.fd);
+                close(nowhere);
+            }
+        }
         endwin();
         delscreen(terminal.screen);
         terminal.screen = nullptr;
         if (!farewell.empty()) {
-            WriteAll(terminal.fd, farewell.data(), static_cast<int>(farewell.size()));
-            WriteAll(terminal.fd, "\n", 1);
+            WriteToTerminal(terminal.fd, farewell.data(), static_cast<int>(farewell.size()));
+            WriteToTerminal(terminal.fd, "\n", 1);
         }
     }
     if (terminal.output != nullptr) {
@@ -87,9 +100,14 @@ void ReleaseTerminal(std::string_view farewell) {
 }
 
 // Our copies of the terminal and curses's streams on them; false with
-// errno saying why when one could not be had.
+// errno saying why when one could not be had. The terminal is opened anew
+// without blocking, so that one that stops being read cannot hold a write
+// where the notes are not seen; the descriptor given stays as it was.
 bool OpenTerminalStreams(int fd) {
-    terminal.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    terminal.fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (terminal.fd < 0) terminal.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (terminal.fd < 0) return false;
     terminal.output = fdopen(terminal.fd, "w");
     if (terminal.output == nullptr) return false;
@@ -189,8 +207,18 @@ bool StartTerminalOn(const TerminalOptions& options, const char** error) {
     return true;
 }
 
+// Marks a present under way, also when a note ends the program inside it.
+struct PresentingMark {
+    PresentingMark() { terminal.presenting = true; }
+    ~PresentingMark() { terminal.presenting = false; }
+    PresentingMark(const PresentingMark&) = delete;
+    PresentingMark& operator=(const PresentingMark&) = delete;
+};
+
 void PresentTerminal() {
-    if (terminal.screen == nullptr) return;
+    // A wait for the terminal inside a present does not present again.
+    if (terminal.screen == nullptr || terminal.presenting) return;
+    PresentingMark mark;
     ApplyTerminalResize();
     if (LINES < kFewestTerminalRows || COLS < kScreenColumns) {
         if (!terminal.tooSmall) {
@@ -225,9 +253,43 @@ void ApplyTerminalResize() {
     PresentTerminal();
 }
 
+void WriteToTerminal(int fd, const char* bytes, int count) {
+    bool endingNow = terminal.stopping || console.endSignal != 0;
+    if (!endingNow) {
+        WriteAllWaiting(fd, bytes, count, RoomWait::kPollNonBlocking);
+        return;
+    }
+    long long deadline = terminal.stopping ? terminal.stopDeadlineMs : 0;
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, static_cast<size_t>(count));
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<int>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+        long long left = deadline - MonotonicMs();
+        struct pollfd room {
+            fd, POLLOUT, 0
+        };
+        if (left <= 0 || poll(&room, 1, static_cast<int>(left)) <= 0) {
+            terminal.dropped = true;
+            return;
+        }
+    }
+}
+
 void StopTerminal(std::string_view farewell) {
     DisarmTerminalRestore();
+    // The terminal gets a while to take what gives it back; none when a
+    // termination signal ends the program, which must not wait for it.
+    constexpr int kStopLimitMs = 1000;
+    terminal.stopping = true;
+    terminal.dropped = false;
+    terminal.stopDeadlineMs = MonotonicMs() + (console.endSignal != 0 ? 0 : kStopLimitMs);
     ReleaseTerminal(farewell);
+    terminal.stopping = false;
     RestoreTerminalSignals();
 }
 

@@ -30,8 +30,12 @@ struct TerminalState {
     bool colour;          // colours drawn; else bold, reverse and blink only
     int foregroundCount;  // 16: bright colours 8..15; 8: bright as A_BOLD
     bool tooSmall;        // the size notice shows instead of the grid
-    cc_t eraseChar;       // the termios erase character, or _POSIX_VDISABLE
-    char error[160];      // the reason a start was refused
+    bool presenting;      // a present is under way (it may wait for the terminal to take bytes)
+    bool stopping;        // being given back: writes wait at most until stopDeadlineMs
+    long long stopDeadlineMs;
+    bool dropped;     // a write while stopping gave up: the terminal takes nothing
+    cc_t eraseChar;   // the termios erase character, or _POSIX_VDISABLE
+    char error[160];  // the reason a start was refused
 };
 
 extern TerminalState terminal;
@@ -55,6 +59,11 @@ const char* UnknownTypeReason(const char* termName, int fd);
 
 // Screen (terminal.cpp).
 void PresentTerminal();
+// Writes bytes to the terminal's descriptor, which does not block: while the
+// program runs, room is waited for with the notes (Ctrl-Break and the
+// signals end the wait); while the terminal is given back, at most until
+// the stop's deadline, and what it does not take then is dropped.
+void WriteToTerminal(int fd, const char* bytes, int count);
 // Acts on a noted change of the terminal's size, repainting everything.
 void ApplyTerminalResize();
 // The curses colour of a PC colour 0..7.
@@ -111,6 +120,8 @@ void ArmTerminalRestore(int fd, const struct termios& shellModes,
 void AddTerminalRestoreBytes(const char* exitBytes, const char* enterBytes);
 // The terminal is given back the ordinary way from now on.
 void DisarmTerminalRestore();
+// Sets the user's modes on fd at once, without waiting for output to drain.
+void RestoreShellModes(int fd);
 // Gives the terminal back with tcsetattr and write alone: safe in a handler.
 void RestoreTerminalModesAndScreen();
 // After a stop: our modes and screen entered again; true when they were,

@@ -182,7 +182,7 @@ int ReadTerminalBytes() {
             read += static_cast<int>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) break;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) break;
         input.hungUp = true;  // end of file or an error: the terminal has gone
     }
     return read;
@@ -272,6 +272,9 @@ bool TerminalKeyWaiting() {
 }
 
 int TerminalWatchKeys() {
+    // A stop and continue, or a new size, draws the screen again whole in
+    // any wait; not inside a present that is itself waiting.
+    if (!terminal.presenting) ApplyTerminalResize();
     TakeTerminalKeys();
     return WatchedTerminal();
 }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/write_all.h"
+#include "terminal/terminal_internal.h"
 
 void PutBytes(TerminalOutput& out, const char* bytes, int count) {
     out.total += count;
@@ -24,6 +24,6 @@ void Put(TerminalOutput& out, const char* text) {
 }
 
 void FlushOutput(TerminalOutput& out) {
-    if (out.length > 0 && out.fd >= 0) WriteAll(out.fd, out.bytes, out.length);
+    if (out.length > 0 && out.fd >= 0) WriteToTerminal(out.fd, out.bytes, out.length);
     out.length = 0;
 }

@@ -50,7 +50,7 @@ alignas(16) char handlerStack[kHandlerStackSize];
 // What giving the terminal back takes, ready for a signal handler.
 struct TerminalRestore {
     volatile sig_atomic_t armed;         // the terminal is ours: restore it on an end
-    int fd;                              // the terminal
+    int fd = -1;                         // the terminal, once armed
     struct termios shellModes;           // the modes the user had
     struct termios programModes;         // ours
     char exitBytes[kExitBytesCapacity];  // leave our screen: attributes, cursor, keypad, screen
@@ -262,6 +262,10 @@ void AddTerminalRestoreBytes(const char* exitBytes, const char* enterBytes) {
 
 void DisarmTerminalRestore() {
     restore.armed = 0;
+}
+
+void RestoreShellModes(int fd) {
+    if (restore.fd >= 0) tcsetattr(fd, TCSANOW, &restore.shellModes);
 }
 
 void RestoreTerminalModesAndScreen() {

@@ -10,16 +10,22 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "blocked_wait.h"
 #include "guards.h"
 #include "program_pty.h"
 #include "scenario.h"
@@ -313,6 +319,143 @@ TEST_F(ProgramEnd, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     EXPECT_EQ(WEXITSTATUS(status), 143);
     program.DrainToEnd();
     EXPECT_TRUE(program.ModesAsBefore());
+}
+
+// Past the title to the first line of a form without a copy file.
+bool ReachTheForm(ProgramOnPty& program) {
+    if (!program.WaitForOutput("File?")) return false;
+    if (write(program.master, "n", 1) != 1) return false;
+    return program.WaitForOutput("HELP");
+}
+
+// Keys typed at the terminal from a thread of their own, each stroke once
+// the program waits (for a key, or for the terminal), as a typist who
+// looks at the screen types; it stops with the object.
+class Typist {
+  public:
+    Typist(int master, pid_t pid, std::vector<std::string> strokes)
+        : master_(master), pid_(pid), strokes_(std::move(strokes)) {
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Typist() {
+        stop_ = true;
+        thread_.join();
+    }
+    Typist(const Typist&) = delete;
+    Typist& operator=(const Typist&) = delete;
+    bool Done() const { return done_; }
+
+  private:
+    void Run() {
+        for (const std::string& stroke : strokes_) {
+            WaitUntilPollingOn(pid_, "/dev/tty", 2000);
+            size_t at = 0;
+            while (!stop_ && at < stroke.size()) {
+                struct pollfd room {
+                    master_, POLLOUT, 0
+                };
+                if (poll(&room, 1, 50) <= 0) continue;
+                ssize_t n = write(master_, stroke.data() + at, stroke.size() - at);
+                if (n > 0) at += static_cast<size_t>(n);
+            }
+            if (stop_) return;
+        }
+        done_ = true;
+    }
+    int master_;
+    pid_t pid_;
+    std::vector<std::string> strokes_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(ProgramEnd, ATerminalThatIsNotReadDoesNotHoldTheTerminationSignals) {
+    const struct {
+        int signalNumber;
+        int status;
+    } rows[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+    // Lines, each followed by the help screen and back: far more screen
+    // than a terminal buffers unread.
+    constexpr int kLines = 100;
+    std::vector<std::string> strokes;
+    std::string lines;
+    for (int n = 0; n < kLines; ++n) {
+        std::string line = "UNREAD " + std::to_string(1000 + n) + " " + std::string(48, '=');
+        strokes.push_back(line + "\r");
+        strokes.emplace_back("\x1bOP");  // F1
+        strokes.emplace_back("q");
+        lines += line + "\r\n";
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(strsignal(row.signalNumber));
+        ProgramOnPty program("xterm-256color");
+        ASSERT_TRUE(ReachTheForm(program)) << program.received;
+        // From here the terminal's output is never read.
+        Typist typist(program.master, program.pid, strokes);
+        std::string printed;
+        bool stuck = false;
+        for (int looks = 0; looks < 500 && !stuck; ++looks) {
+            printed = FileText(program.folder.File("printout"));
+            // Every key taken in, the program waits, and not for a key:
+            // lines it has not printed wait behind the screen.
+            stuck = typist.Done() && printed.size() < lines.size() &&
+                    WaitUntilPollingOn(program.pid, "/dev/tty", 20);
+            if (!stuck) poll(nullptr, 0, 20);  // between looks
+        }
+        ASSERT_TRUE(stuck) << "the program never waited for the terminal with the notes";
+        kill(program.pid, row.signalNumber);
+        int status = program.NextStatus();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), row.status);
+        printed = FileText(program.folder.File("printout"));
+        EXPECT_EQ(lines.compare(0, printed.size(), printed), 0) << "the printed lines are kept";
+        EXPECT_TRUE(printed.empty() || printed.back() == '\n');
+        EXPECT_TRUE(program.ModesAsBefore());
+    }
+}
+
+TEST_F(ProgramEnd, AStopAndAContinueDuringAPrinterWaitDrawTheScreenAgain) {
+    ProgramOnPty program("xterm-256color");
+    // The printer is a FIFO that is full and never read (made before the
+    // program opens it, after the title).
+    std::string printer = program.folder.File("printout");
+    ASSERT_EQ(mkfifo(printer.c_str(), 0600), 0);
+    int reader = open(printer.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int filler = open(printer.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    while (write(filler, block.data(), 1) > 0) {
+    }
+    close(filler);
+    ASSERT_TRUE(ReachTheForm(program)) << program.received;
+    ASSERT_EQ(write(program.master, "STUCK\r", 6), 6);
+    ASSERT_TRUE(WaitUntilPollingOn(program.pid, printer, 10000));
+
+    kill(program.pid, SIGTSTP);
+    int status = program.NextStatus();
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    ASSERT_TRUE(program.WaitForOutput(kLeaveScreen));
+    EXPECT_TRUE(program.ModesAsBefore());
+    program.received.clear();
+    kill(program.pid, SIGCONT);
+    status = program.NextStatus();
+    ASSERT_TRUE(WIFCONTINUED(status)) << status;
+    // Still waiting for the printer: the screen comes back whole, in our modes.
+    ASSERT_TRUE(program.WaitForOutput(kEnterScreen)) << program.received;
+    ASSERT_TRUE(program.WaitForOutput("HELP")) << program.received;
+    EXPECT_NE(program.ScreenText().find("LINE NO. =2"), std::string::npos) << program.ScreenText();
+    EXPECT_TRUE(program.Raw());
+
+    kill(program.pid, SIGTERM);
+    status = program.NextStatus();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 143);
+    close(reader);
 }
 
 TEST_F(ProgramEnd, ATerminalTypeThatCannotShowTheScreenIsRefusedBeforeItStarts) {
