@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "printer_loopback.h"
 #include "program_pty.h"
+#include "scenario.h"
 
 namespace {
 
@@ -192,6 +193,57 @@ void BM_EndWhileTheSchedulerIsFrozen(benchmark::State& state) {
 BENCHMARK(BM_EndWhileTheSchedulerIsFrozen)
     ->Arg(0)
     ->Arg(SIGTERM)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A terminal whose output is never read: keys typed one by one as the
+// program waits, each line followed by the help screen and back, until the
+// screen it draws fills what the terminal holds and it waits to write. The
+// time is from the signal to the exit, the terminal still not read.
+// Argument: the signal.
+void BM_EndWhileTheTerminalIsNotRead(benchmark::State& state) {
+    int signalNumber = static_cast<int>(state.range(0));
+    std::vector<double> times;
+    for (auto _ : state) {
+        TempFolder folder;
+        PtyProgram program = Start(folder.File("printout"));
+        if (program.pid < 0 || !ReachTheForm(program)) {
+            state.SkipWithError("the program did not reach the form");
+            break;
+        }
+        const std::string strokes[] = {"NOT READ\r", "\x1bOP", "q"};
+        for (int n = 0; n < 300; ++n) {
+            WaitUntilPollingOn(program.pid, "/dev/tty", 2000);
+            const std::string& stroke = strokes[n % 3];
+            (void)!write(program.master, stroke.data(), stroke.size());
+        }
+        auto start = std::chrono::steady_clock::now();
+        kill(program.pid, signalNumber);
+        int status = 0;
+        while (waitpid(program.pid, &status, WNOHANG) != program.pid) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+                kill(program.pid, SIGKILL);
+                waitpid(program.pid, &status, 0);
+                status = -1;
+                break;
+            }
+            poll(nullptr, 0, 0);
+        }
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        close(program.master);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 128 + signalNumber) {
+            state.SkipWithError("the program did not end with the signal's status");
+            break;
+        }
+        state.SetIterationTime(took.count() / 1000);
+        times.push_back(took.count());
+    }
+    Report(state, times);
+}
+BENCHMARK(BM_EndWhileTheTerminalIsNotRead)
+    ->Arg(SIGTERM)
+    ->Arg(SIGHUP)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
