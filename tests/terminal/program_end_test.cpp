@@ -251,6 +251,24 @@ void ExpectTerminalGivenBack(const ProgramOnPty& program) {
     EXPECT_EQ(program.ScreenText().find(kTitle), std::string::npos) << program.ScreenText();
 }
 
+// kill -TSTP: the terminal given back; kill -CONT: taken again, the screen
+// drawn again whole (shown among it), in our modes.
+void StopAndContinue(ProgramOnPty& program, const std::string& shown) {
+    kill(program.pid, SIGTSTP);
+    int status = program.NextStatus();
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    ASSERT_TRUE(program.WaitForOutput(kLeaveScreen));
+    EXPECT_TRUE(program.ModesAsBefore());
+    program.received.clear();
+    kill(program.pid, SIGCONT);
+    status = program.NextStatus();
+    ASSERT_TRUE(WIFCONTINUED(status)) << status;
+    ASSERT_TRUE(program.WaitForOutput(kEnterScreen)) << program.received;
+    ASSERT_TRUE(program.WaitForOutput(shown)) << program.received;
+    EXPECT_TRUE(program.Raw());
+}
+
 class ProgramEnd : public ::testing::Test {
   protected:
     AlarmGuard hangLimit{120};
@@ -297,24 +315,9 @@ TEST_F(ProgramEnd, BreakAndTerminationSignalsKeepTheirExitStatuses) {
 TEST_F(ProgramEnd, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     ProgramOnPty program("xterm-256color");
     ASSERT_TRUE(program.WaitForOutput(kTitle)) << program.received;
-    kill(program.pid, SIGTSTP);
-    int status = program.NextStatus();
-    ASSERT_TRUE(WIFSTOPPED(status)) << status;
-    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
-    ASSERT_TRUE(program.WaitForOutput(kLeaveScreen));
-    EXPECT_TRUE(program.ModesAsBefore());
-
-    program.received.clear();
-    kill(program.pid, SIGCONT);
-    status = program.NextStatus();
-    ASSERT_TRUE(WIFCONTINUED(status)) << status;
-    // The screen comes back whole, in our modes.
-    ASSERT_TRUE(program.WaitForOutput(kEnterScreen)) << program.received;
-    ASSERT_TRUE(program.WaitForOutput(kTitle)) << program.received;
-    EXPECT_TRUE(program.Raw());
-
+    ASSERT_NO_FATAL_FAILURE(StopAndContinue(program, kTitle));
     kill(program.pid, SIGTERM);
-    status = program.NextStatus();
+    int status = program.NextStatus();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 143);
     program.DrainToEnd();
@@ -436,23 +439,11 @@ TEST_F(ProgramEnd, AStopAndAContinueDuringAPrinterWaitDrawTheScreenAgain) {
     ASSERT_EQ(write(program.master, "STUCK\r", 6), 6);
     ASSERT_TRUE(WaitUntilPollingOn(program.pid, printer, 10000));
 
-    kill(program.pid, SIGTSTP);
-    int status = program.NextStatus();
-    ASSERT_TRUE(WIFSTOPPED(status)) << status;
-    ASSERT_TRUE(program.WaitForOutput(kLeaveScreen));
-    EXPECT_TRUE(program.ModesAsBefore());
-    program.received.clear();
-    kill(program.pid, SIGCONT);
-    status = program.NextStatus();
-    ASSERT_TRUE(WIFCONTINUED(status)) << status;
-    // Still waiting for the printer: the screen comes back whole, in our modes.
-    ASSERT_TRUE(program.WaitForOutput(kEnterScreen)) << program.received;
-    ASSERT_TRUE(program.WaitForOutput("HELP")) << program.received;
+    // Still waiting for the printer when it continues.
+    ASSERT_NO_FATAL_FAILURE(StopAndContinue(program, "HELP"));
     EXPECT_NE(program.ScreenText().find("LINE NO. =2"), std::string::npos) << program.ScreenText();
-    EXPECT_TRUE(program.Raw());
-
     kill(program.pid, SIGTERM);
-    status = program.NextStatus();
+    int status = program.NextStatus();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 143);
     close(reader);
