@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ void BM_PageJobAcceptedAgainstLp(benchmark::State& state) {
             text << kLine << "\r\n";
     }
     ResetScenario();
+    // The same paper on every machine, whatever /etc/papersize says.
+    setenv("PAPERSIZE", "letter", 1);
     SettingValues values{};
     values.page = true;
     values.formLines = 255;

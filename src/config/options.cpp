@@ -43,8 +43,9 @@ void PrintUsage(FILE* out) {
 }
 
 // A usage error: the message, then the usage, on standard error.
+// detail may be what the user typed, so it is quoted.
 int UsageError(const char* message, const char* detail) {
-    std::fprintf(stderr, "penwick: %s%s\n", message, detail);
+    std::fprintf(stderr, "penwick: %s%s\n", message, Quoted(detail).text);
     PrintUsage(stderr);
     return kExitUsage;
 }
@@ -191,7 +192,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
                 MediaName media{};
                 if (!ParseMediaName(optarg, media.text, sizeof media.text)) {
                     std::fprintf(stderr, "penwick: --media does not know the paper %s (%s)\n",
-                                 optarg, KnownMediaNames());
+                                 Quoted(optarg).text, KnownMediaNames());
                     PrintUsage(stderr);
                     return kExitUsage;
                 }

@@ -91,6 +91,23 @@ void FormatMediaNames(char* out, size_t size, std::string_view lead, std::string
     append(tail);
 }
 
+// "Custom.WxHpt" for a paper of that size in points, six digits at most as
+// %g writes them, in any locale; false when it does not fit.
+bool CustomMediaName(double widthPoints, double heightPoints, char* media, size_t size) {
+    char name[64] = "Custom.";
+    char* end = name + std::strlen(name);
+    char* last = name + sizeof name - 3;
+    auto width = std::to_chars(end, last, widthPoints, std::chars_format::general, 6);
+    if (width.ec != std::errc{} || width.ptr == last) return false;
+    *width.ptr = 'x';
+    auto height = std::to_chars(width.ptr + 1, last, heightPoints, std::chars_format::general, 6);
+    if (height.ec != std::errc{}) return false;
+    std::memcpy(height.ptr, "pt", 3);
+    if (CustomMediaHeightMm(name) == 0 || std::strlen(name) >= size) return false;
+    std::memcpy(media, name, std::strlen(name) + 1);
+    return true;
+}
+
 }  // namespace
 
 const char* ReadPlainDecimal(const char* text, double* value) {
@@ -134,11 +151,7 @@ bool SystemMediaName(char* media, size_t size) {
                 break;
             }
         }
-        if (!found) {
-            int length = std::snprintf(media, size, "Custom.%gx%gpt", paperpswidth(info),
-                                       paperpsheight(info));
-            found = length < static_cast<int>(size) && CustomMediaHeightMm(media) > 0;
-        }
+        if (!found) found = CustomMediaName(paperpswidth(info), paperpsheight(info), media, size);
     }
     std::free(name);  // NOLINT(cppcoreguidelines-no-malloc): libpaper's allocation
     paperdone();

@@ -456,6 +456,13 @@ TEST_F(Settings, CommandLineUsageErrors) {
         {{"--form-lines", "256"}, "--form-lines takes 1 to 255"},
         {{"--printer", "gopher://x"}, "cannot understand the printer"},
         {{"--form", ""}, "--form needs the NAME of a profile"},
+        {{"--form-lines", "\x1B[2J"}, "--form-lines takes 1 to 255: \\x1B[2J"},
+        {{"--page", "--media",
+          "\x9B"
+          "2J",
+          "-p", "cups:laser"},
+         "--media does not know the paper \\x9B2J"},
+        {{"--", "\x1B]0;x\x07"}, "unexpected argument \\x1B]0;x\\x07"},
         {{"--form="}, "--form needs the NAME of a profile"},
     };
     for (const Case& c : cases) {
