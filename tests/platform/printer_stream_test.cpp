@@ -49,6 +49,30 @@ TEST(PrinterStream, AFilePrinterAppendsAndReadsReady) {
     EXPECT_EQ(QueryPrinterStatus(0), kStatusReady);
 }
 
+TEST(PrinterStream, APrinterThatTakesBytesAtOnceDrawsNothingFirst) {
+    // A regular file never waits, nor does the scripted printer: a line,
+    // a form feed, the end of a form and the status look draw nothing.
+    TempFolder folder;
+    std::string path = folder.File("printout.txt");
+    for (bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "scripted printer");
+        StartConsoleScenario();
+        if (file) {
+            PrinterSetting setting{};
+            ASSERT_TRUE(ParsePrinterTarget(path.c_str(), &setting));
+            ConfigurePrinter(setting);
+        }
+        OpenPrinter();
+        int before = scripted.presents;
+        PrintLine(Text255(std::string("PAID")));
+        PrintByte(12);
+        EndPrinterForm();
+        QueryPrinterStatus(0);
+        EXPECT_EQ(scripted.presents, before);
+    }
+    EXPECT_EQ(FileText(path), "PAID\r\n\f");
+}
+
 TEST(PrinterStream, AFilePrinterInAMissingDirectoryFailsAtTheOpen) {
     TempFolder folder;
     ResetScenario();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guards.h"
+#include "platform/note_wait.h"
 #include "pty_terminal.h"
 #include "scripted_console.h"
 
@@ -181,6 +182,17 @@ TEST_P(TerminalKeys, EscAloneArrivesAfterTheEscapeDelay) {
     EXPECT_EQ(terminalConsoleDevice.readCode(&errorNumber), 27);
     // What comes next is a key of its own, not Alt.
     EXPECT_EQ(KeyCodes(pty, "c"), "c");
+}
+
+TEST_P(TerminalKeys, EscAloneDuringAPrinterWaitStaysEscWhateverFollows) {
+    PtyTerminal pty(GetParam());
+    ASSERT_TRUE(pty.started) << pty.error;
+    pty.Type("\x1b");
+    // A wait elsewhere (a printer's) takes the Esc in and outlasts the delay.
+    terminalConsoleDevice.watchKeys();
+    EXPECT_EQ(WaitForDescriptor(-1, 0, 60), DescriptorWait::kTimedOut);
+    // What is typed after it does not make it a cursor key.
+    EXPECT_EQ(KeyCodes(pty, "[A"), "\x1b[A");
 }
 
 // A key of the terminal type by its terminfo capability, and its PC codes.
