@@ -63,64 +63,53 @@ const char* ParseSocketOptions(const char* query, PrinterSetting* setting) {
 
 }  // namespace
 
-bool ParsePrinterTarget(const char* text, PrinterSetting* setting, const char** reason) {
-    const char* ignored = nullptr;
-    if (reason == nullptr) reason = &ignored;
-    *reason = "";
-    if (text == nullptr) {
-        *setting = {};
-        setting->backend = &printerDefaultDeviceBackend;
-        std::memcpy(setting->target, kDefaultPrinterDevices, sizeof kDefaultPrinterDevices);
-        std::snprintf(setting->shown, sizeof setting->shown, "device (%s)", kDefaultPrinterDevices);
-        return true;
-    }
-    if (*text == '\0') {
-        *reason = "the name is empty";
-        return false;
-    }
-    if (std::strlen(text) >= sizeof setting->target) {
-        *reason = "the name is too long";
-        return false;
-    }
+namespace {
+
+// No target: the first of the default devices that exists, looked for at
+// every check.
+void SetDefaultDevices(PrinterSetting* setting) {
     *setting = {};
-    std::snprintf(setting->shown, sizeof setting->shown, "%s", text);
-    if (HasPrefix(text, kSocketScheme)) {
-        // HOST[:PORT], then what a CUPS device URI may carry: a slash, options.
-        char address[sizeof setting->target];
-        std::snprintf(address, sizeof address, "%s", text + std::strlen(kSocketScheme));
-        if (char* query = std::strchr(address, '?'); query != nullptr) {
-            *query = '\0';
-            *reason = ParseSocketOptions(query + 1, setting);
-            if (*reason != nullptr) return false;
-        }
-        if (size_t length = std::strlen(address); length > 0 && address[length - 1] == '/')
-            address[length - 1] = '\0';
-        char host[sizeof setting->target];
-        int port = 0;
-        if (!SplitSocketTarget(address, host, sizeof host, &port, reason)) return false;
-        setting->backend = &printerSocketBackend;
-        bool bracket = std::strchr(host, ':') != nullptr;  // an IPv6 address
-        std::snprintf(setting->target, sizeof setting->target, bracket ? "[%s]:%d" : "%s:%d", host,
-                      port);
-        return true;
+    setting->backend = &printerDefaultDeviceBackend;
+    std::memcpy(setting->target, kDefaultPrinterDevices, sizeof kDefaultPrinterDevices);
+    std::snprintf(setting->shown, sizeof setting->shown, "device (%s)", kDefaultPrinterDevices);
+}
+
+// socket://HOST[:PORT], then what a CUPS device URI may carry: a slash, options.
+bool ParseSocketTarget(const char* text, PrinterSetting* setting, const char** reason) {
+    char address[sizeof setting->target];
+    std::snprintf(address, sizeof address, "%s", text + std::strlen(kSocketScheme));
+    if (char* query = std::strchr(address, '?'); query != nullptr) {
+        *query = '\0';
+        *reason = ParseSocketOptions(query + 1, setting);
+        if (*reason != nullptr) return false;
     }
-    if (HasPrefix(text, kSpoolerScheme)) {
-        const char* queue = text + std::strlen(kSpoolerScheme);
-        if (*queue != '\0' && !SpoolerQueueNameIsValid(queue)) {
-            *reason = "a queue name has no blank, control character, '/', '#' or '\\'";
-            return false;
-        }
-        setting->backend = &printerSpoolerBackend;
-        std::snprintf(setting->target, sizeof setting->target, "%s", queue);
-        return true;
-    }
-    // Another scheme is a target of a kind not known here, not a file name.
-    if (std::strstr(text, "://") != nullptr) {
-        *reason = "the kind of printer is not known (socket:// and cups: are)";
+    if (size_t length = std::strlen(address); length > 0 && address[length - 1] == '/')
+        address[length - 1] = '\0';
+    char host[sizeof setting->target];
+    int port = 0;
+    if (!SplitSocketTarget(address, host, sizeof host, &port, reason)) return false;
+    setting->backend = &printerSocketBackend;
+    bool bracket = std::strchr(host, ':') != nullptr;  // an IPv6 address
+    std::snprintf(setting->target, sizeof setting->target, bracket ? "[%s]:%d" : "%s:%d", host,
+                  port);
+    return true;
+}
+
+// cups:QUEUE, or cups: alone for the default destination.
+bool ParseSpoolerTarget(const char* text, PrinterSetting* setting, const char** reason) {
+    const char* queue = text + std::strlen(kSpoolerScheme);
+    if (*queue != '\0' && !SpoolerQueueNameIsValid(queue)) {
+        *reason = "a queue name has no blank, control character, '/', '#' or '\\'";
         return false;
     }
-    // Whatever exists and is not a plain file or folder is a device: a
-    // character device, or a FIFO standing in for one.
+    setting->backend = &printerSpoolerBackend;
+    std::snprintf(setting->target, sizeof setting->target, "%s", queue);
+    return true;
+}
+
+// A path: whatever exists and is not a plain file or folder is a device (a
+// character device, or a FIFO standing in for one); anything else a file.
+void SetPathTarget(const char* text, PrinterSetting* setting) {
     struct stat info {};
     bool exists = stat(text, &info) == 0;
     bool device = exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
@@ -133,6 +122,36 @@ bool ParsePrinterTarget(const char* text, PrinterSetting* setting, const char** 
                                                              : &printerDeviceBackend;
     }
     std::snprintf(setting->target, sizeof setting->target, "%s", text);
+}
+
+}  // namespace
+
+bool ParsePrinterTarget(const char* text, PrinterSetting* setting, const char** reason) {
+    const char* ignored = nullptr;
+    if (reason == nullptr) reason = &ignored;
+    *reason = "";
+    if (text == nullptr) {
+        SetDefaultDevices(setting);
+        return true;
+    }
+    if (*text == '\0') {
+        *reason = "the name is empty";
+        return false;
+    }
+    if (std::strlen(text) >= sizeof setting->target) {
+        *reason = "the name is too long";
+        return false;
+    }
+    *setting = {};
+    std::snprintf(setting->shown, sizeof setting->shown, "%s", text);
+    if (HasPrefix(text, kSocketScheme)) return ParseSocketTarget(text, setting, reason);
+    if (HasPrefix(text, kSpoolerScheme)) return ParseSpoolerTarget(text, setting, reason);
+    // Another scheme is a target of a kind not known here, not a file name.
+    if (std::strstr(text, "://") != nullptr) {
+        *reason = "the kind of printer is not known (socket:// and cups: are)";
+        return false;
+    }
+    SetPathTarget(text, setting);
     return true;
 }
 
