@@ -50,9 +50,10 @@ inline std::string Quote(const std::string& text) {
 class TmuxPane {
   public:
     // extraArguments go after "--printer printout.txt" (a later --printer
-    // wins); withoutStandardOutput starts penwick with descriptor 1 closed.
+    // wins); withoutStandardOutput starts penwick with descriptor 1 closed;
+    // settings, when not empty, is the user's settings file.
     TmuxPane(const std::string& term, const std::string& extraArguments = "",
-             bool withoutStandardOutput = false, int rows = 25) {
+             bool withoutStandardOutput = false, int rows = 25, const std::string& settings = "") {
         // The tmux server inherits our signal mask; with SIGCHLD blocked (as
         // some test runners leave it) it would never learn a pane's status.
         sigset_t none;
@@ -63,6 +64,10 @@ class TmuxPane {
         folder = mkdtemp(folderTemplate);
         socket = folder + "/tmux.socket";  // private, and gone with the folder
         printout = folder + "/printout.txt";
+        if (!settings.empty()) {
+            std::filesystem::create_directories(folder + "/penwick");
+            std::ofstream(folder + "/penwick/penwick.conf") << settings;
+        }
         std::string program =
             std::string(PENWICK_BINARY) + " --printer " + Quote(printout) + " " + extraArguments;
         if (withoutStandardOutput) program = "sh -c 'exec \"$0\" \"$@\" >&-' " + program;
