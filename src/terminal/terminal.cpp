@@ -64,15 +64,25 @@ bool TerminalIsColour() {
     return terminal.colour;
 }
 
+// True when the terminal takes bytes again before the stop's deadline.
+bool TerminalHasRoom() {
+    long long left = terminal.stopDeadlineMs - MonotonicMs();
+    struct pollfd room {
+        terminal.fd, POLLOUT, 0
+    };
+    return poll(&room, 1, left > 0 ? static_cast<int>(left) : 0) > 0 &&
+           (room.revents & POLLOUT) != 0;
+}
+
 // Lets curses go, shows farewell on the restored screen and closes our
 // copies of the terminal.
 void ReleaseTerminal(std::string_view farewell) {
     if (terminal.screen != nullptr) {
         RenderStop();
         // curses waits for a terminal that takes nothing, however long: one
-        // that did not take our last bytes gets the user's modes from us,
-        // and what curses would send goes nowhere.
-        if (terminal.dropped) {
+        // that did not take our last bytes, or has no room now, gets the
+        // user's modes from us, and what curses would send goes nowhere.
+        if (terminal.dropped || !TerminalHasRoom()) {
             RestoreShellModes(fileno(terminal.input));
             int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
             if (nowhere >= 0) {
@@ -282,12 +292,14 @@ void WriteToTerminal(int fd, const char* bytes, int count) {
 
 void StopTerminal(std::string_view farewell) {
     DisarmTerminalRestore();
-    // The terminal gets a while to take what gives it back; none when a
-    // termination signal ends the program, which must not wait for it.
+    // The terminal gets a while to take what gives it back; a short one
+    // when a termination signal ends the program, which must not wait long.
     constexpr int kStopLimitMs = 1000;
+    constexpr int kSignalStopLimitMs = 50;
     terminal.stopping = true;
     terminal.dropped = false;
-    terminal.stopDeadlineMs = MonotonicMs() + (console.endSignal != 0 ? 0 : kStopLimitMs);
+    terminal.stopDeadlineMs =
+        MonotonicMs() + (console.endSignal != 0 ? kSignalStopLimitMs : kStopLimitMs);
     ReleaseTerminal(farewell);
     terminal.stopping = false;
     RestoreTerminalSignals();
