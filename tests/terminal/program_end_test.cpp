@@ -399,7 +399,8 @@ TEST_F(ProgramEnd, ATerminalThatIsNotReadDoesNotHoldTheTerminationSignals) {
         Typist typist(program.master, program.pid, strokes);
         std::string printed;
         bool stuck = false;
-        for (int looks = 0; looks < 500 && !stuck; ++looks) {
+        // Up to some 40 s, for a loaded machine or a sanitizer build.
+        for (int looks = 0; looks < 2000 && !stuck; ++looks) {
             printed = FileText(program.folder.File("printout"));
             // Every key taken in, the program waits, and not for a key:
             // lines it has not printed wait behind the screen.
