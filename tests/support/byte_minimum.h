@@ -231,87 +231,110 @@ inline Look PenOf(VTerm* vt) {
     return pen;
 }
 
+// Where the walk from one frame to the next stands: the cells shown so far,
+// the cursor (column -1: past the right edge), the pen and the bytes spent.
+struct Walk {
+    Frame shown;
+    int row;
+    int column;
+    Look pen;
+    long total;
+};
+
+// One clear in the background most of the screen has, then the rest.
+inline void ClearFirst(const Entry& entry, const Frame& after, Walk& walk) {
+    int background = after.cells[kRows - 1][kColumns - 1].background;
+    if (!entry.EraseFits(background, true) || Cap("clear") == nullptr) return;
+    Look blank{' ', -1, background, false, false, false};
+    walk.total += entry.PenChange(walk.pen, blank) + Entry::Plain("clear");
+    for (auto& cells : walk.shown.cells)
+        for (Look& cell : cells)
+            cell = blank;
+    walk.row = 0;
+    walk.column = 0;
+}
+
+// The cursor's way to row r, column c: a move, or writing through unchanged
+// cells ahead when that is shorter.
+inline int MoveCost(const Entry& entry, const Frame& after, const Walk& walk, int r, int c) {
+    int move = entry.Move(walk.row, walk.column, r, c);
+    if (walk.row != r || walk.column < 0 || walk.column >= c) return move;
+    const Look& pen = walk.pen;
+    bool fits = true;
+    int through = 0;
+    for (int k = walk.column; k < c && fits; ++k) {
+        const Look& kept = after.cells[r][k];
+        fits = kept.glyph == ' ' ? (pen.background == kept.background && !pen.reverse)
+                                 : (kept.foreground == pen.foreground &&
+                                    kept.background == pen.background && kept.bold == pen.bold &&
+                                    kept.blink == pen.blink && kept.reverse == pen.reverse);
+        through += Utf8Length(kept.glyph);
+    }
+    return fits ? std::min(move, through) : move;
+}
+
+// The shortest way to write count cells like cell at once, ending at last
+// (the run reaches end), or kNone.
+inline long WholeRunCost(const Entry& entry, const Look& cell, int end, int last, int count) {
+    long wholeRun = kNone;
+    if (cell.glyph == ' ') {
+        if (end == kColumns && entry.EraseFits(cell.background, true) &&
+            cell.background != kOwnForeground)
+            wholeRun = std::min<long>(wholeRun, Entry::Plain("el"));
+        if (entry.EraseFits(cell.background, false) && cell.background != kOwnForeground)
+            wholeRun = std::min<long>(wholeRun, Entry::Param("ech", count));
+    }
+    if (cell.glyph >= 0x20 && cell.glyph < 0x7F && count > 1 && last + 2 < entry.columns)
+        wholeRun = std::min<long>(wholeRun, Entry::Param2("rep", int(cell.glyph), count));
+    return wholeRun;
+}
+
+// Writes the change that starts at row r, column c; the column after it.
+inline int WriteChange(const Entry& entry, const Frame& after, Walk& walk, int r, int c) {
+    const Look& cell = after.cells[r][c];
+    // A run of the same cell, up to its last change.
+    int end = c + 1;
+    while (end < kColumns && after.cells[r][end] == cell)
+        ++end;
+    int last = end - 1;
+    while (walk.shown.cells[r][last] == after.cells[r][last])
+        --last;
+    int count = last - c + 1;
+    walk.total += MoveCost(entry, after, walk, r, c);
+    long write = entry.PenChange(walk.pen, cell);
+    // The one cell, or the run up to its last change at once.
+    long written = Utf8Length(cell.glyph);
+    long wholeRun = WholeRunCost(entry, cell, end, last, count);
+    if (count > 1 && wholeRun < static_cast<long>(count) * Utf8Length(cell.glyph)) {
+        written = wholeRun;
+    } else {
+        last = c;
+    }
+    walk.total += write + written;
+    for (int k = c; k <= last; ++k)
+        walk.shown.cells[r][k] = after.cells[r][k];
+    walk.row = r;
+    walk.column = last + 1 < entry.columns ? last + 1 : -1;
+    return last + 1;
+}
+
 // The minimum from one frame to the next, starting with the pen `pen`.
 inline long Minimum(const Entry& entry, const Frame& before, const Frame& after, Look pen,
                     bool mayClear) {
-    Frame shown = before;
-    long total = 0;
-    int row = before.row;
-    int column = before.column;
-    if (mayClear) {
-        // One clear in the background most of the screen has, then the rest.
-        int background = after.cells[kRows - 1][kColumns - 1].background;
-        if (entry.EraseFits(background, true) && Cap("clear") != nullptr) {
-            Look blank{' ', -1, background, false, false, false};
-            total += entry.PenChange(pen, blank) + Entry::Plain("clear");
-            for (auto& cells : shown.cells)
-                for (Look& cell : cells)
-                    cell = blank;
-            row = 0;
-            column = 0;
-        }
-    }
+    Walk walk{before, before.row, before.column, pen, 0};
+    if (mayClear) ClearFirst(entry, after, walk);
     for (int r = 0; r < kRows; ++r) {
         int c = 0;
         while (c < kColumns) {
-            if (shown.cells[r][c] == after.cells[r][c]) {
+            if (walk.shown.cells[r][c] == after.cells[r][c]) {
                 ++c;
                 continue;
             }
-            const Look& cell = after.cells[r][c];
-            // A run of the same cell, up to its last change.
-            int end = c + 1;
-            while (end < kColumns && after.cells[r][end] == cell)
-                ++end;
-            int last = end - 1;
-            while (shown.cells[r][last] == after.cells[r][last])
-                --last;
-            int count = last - c + 1;
-            // Writing through unchanged cells ahead, when that is shorter than moving.
-            int move = entry.Move(row, column, r, c);
-            if (row == r && column >= 0 && column < c) {
-                bool fits = true;
-                int through = 0;
-                for (int k = column; k < c && fits; ++k) {
-                    const Look& kept = after.cells[r][k];
-                    fits = kept.glyph == ' '
-                               ? (pen.background == kept.background && !pen.reverse)
-                               : (kept.foreground == pen.foreground &&
-                                  kept.background == pen.background && kept.bold == pen.bold &&
-                                  kept.blink == pen.blink && kept.reverse == pen.reverse);
-                    through += Utf8Length(kept.glyph);
-                }
-                if (fits) move = std::min(move, through);
-            }
-            total += move;
-            long write = entry.PenChange(pen, cell);
-            // The one cell, or the run up to its last change at once.
-            long written = Utf8Length(cell.glyph);
-            long wholeRun = kNone;
-            if (cell.glyph == ' ') {
-                if (end == kColumns && entry.EraseFits(cell.background, true) &&
-                    cell.background != kOwnForeground)
-                    wholeRun = std::min<long>(wholeRun, Entry::Plain("el"));
-                if (entry.EraseFits(cell.background, false) && cell.background != kOwnForeground)
-                    wholeRun = std::min<long>(wholeRun, Entry::Param("ech", count));
-            }
-            if (cell.glyph >= 0x20 && cell.glyph < 0x7F && count > 1 && last + 2 < entry.columns)
-                wholeRun = std::min<long>(wholeRun, Entry::Param2("rep", int(cell.glyph), count));
-            if (count > 1 && wholeRun < count * Utf8Length(cell.glyph)) {
-                written = wholeRun;
-            } else {
-                last = c;
-            }
-            total += write + written;
-            for (int k = c; k <= last; ++k)
-                shown.cells[r][k] = after.cells[r][k];
-            row = r;
-            column = last + 1 < entry.columns ? last + 1 : -1;
-            c = last + 1;
+            c = WriteChange(entry, after, walk, r, c);
         }
     }
-    total += entry.Move(row, column, after.row, after.column);
-    return total;
+    walk.total += entry.Move(walk.row, walk.column, after.row, after.column);
+    return walk.total;
 }
 
 }  // namespace byte_minimum
