@@ -1,6 +1,7 @@
 // Amount texts typed at the Ctrl-N prompt, and raw doubles handed to the
 // wording: the words always read back to the amount's dollars and cents by
-// the third-decimal rule, and everything out of range is refused.
+// the third-decimal rule, everything out of range is refused, and the lakh
+// wording and both groupings' figures agree with them.
 #include <clocale>
 #include <cmath>
 #include <cstddef>
@@ -36,6 +37,18 @@ void FuzzDouble(const uint8_t* data, size_t size) {
     if (std::isnan(amount)) return;  // typed texts never give one
     AmountWording wording = AmountToWords(amount);
     CheckWording(amount, wording.words.View(), !wording.refusal.empty());
+    // In lakhs: the same refusals, the same words below a lakh, and figures
+    // that are the formatted amount with its commas taken out.
+    AmountWording lakh = AmountToWords(amount, AmountGrouping::kLakh);
+    if (lakh.refusal != wording.refusal) std::abort();
+    if (amount < 100000 && lakh.words.View() != wording.words.View()) std::abort();
+    for (AmountGrouping grouping : {AmountGrouping::kThousands, AmountGrouping::kLakh}) {
+        std::string figures(AmountFigures(amount, grouping).View());
+        std::erase(figures, ',');
+        std::string formatted(FormatAmount(amount).View());
+        formatted.erase(0, formatted.find_first_not_of(' '));
+        if (figures != formatted) std::abort();
+    }
 }
 
 // Up to ten bytes as an amount text typed at the prompt through the whole program.
