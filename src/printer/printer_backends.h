@@ -68,5 +68,23 @@ bool SpoolerReasonIsOutOfPaper(const char* keyword);
 // The error number of a failed spooler request, from its IPP status code.
 int SpoolerErrorNumber(int ippStatus);
 
+// One queue of the spooler as --list shows it: the status byte of the
+// back-end's own query and its reason when not ready.
+struct SpoolerQueue {
+    char name[128];
+    uint8_t status;
+    bool isDefault;   // the default destination, which cups: alone reaches
+    char reason[80];  // empty when ready
+};
+
+// The most queues one listing holds.
+constexpr int kSpoolerQueuesListed = 64;
+
+// Asks the scheduler, through the back-end's request process, for its
+// queues and each one's status. Returns how many were written to queues
+// (at most kSpoolerQueuesListed), or -1 with the reason (naming the
+// scheduler) when it cannot be reached or does not answer.
+int ListSpoolerQueues(SpoolerQueue* queues, char* reason, size_t reasonSize);
+
 // A queue name the spooler could hold: printable, no blank, '/', '#' or '\\'.
 bool SpoolerQueueNameIsValid(const char* name);

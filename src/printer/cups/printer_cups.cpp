@@ -57,32 +57,53 @@ SpoolerRequest& NewRequest(SpoolerRequestKind kind) {
     return message.request;
 }
 
-// Sends one request to the process and waits for its answer; a scheduler
-// silent for the answer limit is not ready, a process that died untold a
-// general failure.
-SpoolerAnswer Exchange(const void* request, size_t size) {
-    SpoolerAnswer answer{};
-    RequestEnd end = AskRequestProcess(&spooler.process, request, size, &answer, sizeof answer,
+// Sends one request to the process and waits for its answer, which
+// begins with a SpoolerAnswer; a scheduler silent for the answer limit is
+// not ready, a process that died untold a general failure.
+void Exchange(const void* request, size_t size, SpoolerAnswer* answer, size_t answerSize) {
+    RequestEnd end = AskRequestProcess(&spooler.process, request, size, answer, answerSize,
                                        printerAnswerLimitMs);
-    if (end == RequestEnd::kAnswered) return answer;
-    if (end == RequestEnd::kSilent) return {kErrorNotReady, kStatusUnreachable, 0, {}};
-    if (end == RequestEnd::kCannotStart) return {kErrorTooManyOpenFiles, kStatusUnreachable, 0, {}};
-    return {kErrorGeneralFailure, kStatusUnreachable, 0, {}};
+    if (end == RequestEnd::kSilent) *answer = {kErrorNotReady, kStatusUnreachable, 0, {}};
+    if (end == RequestEnd::kCannotStart)
+        *answer = {kErrorTooManyOpenFiles, kStatusUnreachable, 0, {}};
+    if (end == RequestEnd::kLost) *answer = {kErrorGeneralFailure, kStatusUnreachable, 0, {}};
 }
 
 // Asks the request process the request in `message`. A new process first
 // loads libcups and names its scheduler; when it cannot, the request is
 // not ready.
-SpoolerAnswer Ask() {
+void AskInto(SpoolerAnswer* answer, size_t answerSize) {
     if (spooler.process.pid == 0) {
         SpoolerRequest hello{};
         hello.kind = SpoolerRequestKind::kHello;
-        SpoolerAnswer greeted = Exchange(&hello, sizeof hello);
+        SpoolerAnswer greeted{};
+        Exchange(&hello, sizeof hello, &greeted, sizeof greeted);
         spooler.libraryMissing = spooler.process.pid != 0 && greeted.errorNumber != 0;
-        if (greeted.errorNumber != 0) return greeted;
+        if (greeted.errorNumber != 0) {
+            *answer = greeted;
+            return;
+        }
         std::snprintf(spooler.server, sizeof spooler.server, "%s", greeted.reason);
     }
-    return Exchange(&message, sizeof message.request + static_cast<size_t>(message.request.count));
+    Exchange(&message, sizeof message.request + static_cast<size_t>(message.request.count), answer,
+             answerSize);
+}
+
+SpoolerAnswer Ask() {
+    SpoolerAnswer answer{};
+    AskInto(&answer, sizeof answer);
+    return answer;
+}
+
+// Why a request that gave no reason of its own failed: the library, or a
+// scheduler that went silent.
+void SayWhyUnanswered(char* reason, size_t size) {
+    if (spooler.libraryMissing) {
+        SayCut(reason, size, "libcups cannot be loaded: install the package libcups2.");
+    } else {
+        SayCut(reason, size, "The CUPS scheduler (%s) did not answer within %d s.", spooler.server,
+               printerAnswerLimitMs / 1000);
+    }
 }
 
 // The back-end's open: remembers the queue; the scheduler is asked later.
@@ -100,14 +121,9 @@ int OpenSpooler(const char* target) {
 uint8_t SpoolerStatus() {
     NewRequest(SpoolerRequestKind::kStatus);
     SpoolerAnswer answer = Ask();
-    if (answer.reason[0] != '\0') {
-        NotePrinterNotReady("%s", answer.reason);
-    } else if (spooler.libraryMissing) {
-        NotePrinterNotReady("libcups cannot be loaded: install the package libcups2.");
-    } else if (answer.errorNumber != 0) {
-        NotePrinterNotReady("The CUPS scheduler (%s) did not answer within %d s.", spooler.server,
-                            printerAnswerLimitMs / 1000);
-    }
+    if (answer.reason[0] == '\0' && answer.errorNumber != 0)
+        SayWhyUnanswered(answer.reason, sizeof answer.reason);
+    if (answer.reason[0] != '\0') NotePrinterNotReady("%s", answer.reason);
     return answer.status;
 }
 
@@ -156,6 +172,22 @@ int SendSpoolerPage(const PrinterPage& page) {
 }
 
 }  // namespace
+
+int ListSpoolerQueues(SpoolerQueue* queues, char* reason, size_t reasonSize) {
+    static SpoolerQueueList list;
+    list = {};
+    NewRequest(SpoolerRequestKind::kListQueues);
+    AskInto(&list.answer, sizeof list);
+    if (list.answer.errorNumber != 0) {
+        if (list.answer.reason[0] == '\0')
+            SayWhyUnanswered(list.answer.reason, sizeof list.answer.reason);
+        std::snprintf(reason, reasonSize, "%s", list.answer.reason);
+        return -1;
+    }
+    int count = list.count < kSpoolerQueuesListed ? list.count : kSpoolerQueuesListed;
+    std::memcpy(queues, list.queues, sizeof list.queues[0] * static_cast<size_t>(count));
+    return count;
+}
 
 bool SpoolerQueueNameIsValid(const char* name) {
     size_t length = std::strlen(name);

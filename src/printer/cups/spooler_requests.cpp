@@ -93,12 +93,7 @@ int FailedRequest(http_t* http) {
 
 // The reason a status request reads not ready, cut to fit the row it is
 // shown on; the first one given stands.
-__attribute__((format(printf, 2, 3))) void SayWhy(SpoolerAnswer* answer, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    SayFirstReason(answer->reason, sizeof answer->reason, format, arguments);
-    va_end(arguments);
-}
+#define SayWhy(answer, ...) SayCut((answer)->reason, sizeof(answer)->reason, __VA_ARGS__)
 
 // How many of the queue's unfinished jobs are not this run's pages.
 int ForeignJobs(http_t* http, const char* queue) {
@@ -329,6 +324,38 @@ void SendPage(const SpoolerRequest& request, const unsigned char* bytes, Spooler
     }
 }
 
+// Every queue of the scheduler (instances aside) with the status the
+// back-end's own query gives it.
+void ListQueues(SpoolerQueueList* list) {
+    http_t* http = Connect();
+    if (http == nullptr) {
+        list->answer.errorNumber = kErrorNotReady;
+        SayWhy(&list->answer, "The CUPS scheduler (%s) cannot be reached.", cups.cupsServer());
+        return;
+    }
+    cups_dest_t* dests = nullptr;
+    int count = cups.cupsGetDests2(http, &dests);
+    ReportRequestProgress();
+    if (count == 0 && cups.cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        list->answer.errorNumber = FailedRequest(http);
+        SayWhy(&list->answer, "The CUPS scheduler (%s) gives no queues.", cups.cupsServer());
+    }
+    for (int i = 0; i < count && list->count < kSpoolerQueuesListed; ++i) {
+        if (dests[i].instance != nullptr) continue;
+        SpoolerQueue& queue = list->queues[list->count++];
+        std::snprintf(queue.name, sizeof queue.name, "%s", dests[i].name);
+        queue.isDefault = dests[i].is_default != 0;
+        SpoolerAnswer status{0, kStatusUnreachable, 0, {}};
+        if (ipp_t* response = AskQueueAttributes(http, queue.name, &status); response != nullptr) {
+            status.status = StatusOfQueue(http, queue.name, response, &status);
+            cups.ippDelete(response);
+        }
+        queue.status = status.status;
+        std::snprintf(queue.reason, sizeof queue.reason, "%s", status.reason);
+    }
+    if (count > 0) cups.cupsFreeDests(count, dests);
+}
+
 // Names the scheduler libcups will ask, for the program's messages;
 // nothing is sent to it.
 void SayHello(SpoolerAnswer* answer) {
@@ -337,12 +364,26 @@ void SayHello(SpoolerAnswer* answer) {
 
 }  // namespace
 
+void SayCut(char* text, size_t size, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    SayFirstReason(text, size, format, arguments);
+    va_end(arguments);
+}
+
 size_t ServeSpoolerRequest(const unsigned char* request, size_t size, unsigned char* answer,
                            size_t capacity) {
     SpoolerAnswer out{0, kStatusUnreachable, 0, {}};
     SpoolerRequest asked{};
-    if (size < sizeof asked || capacity < sizeof out) return 0;
+    if (size < sizeof asked || capacity < sizeof(SpoolerQueueList)) return 0;
     std::memcpy(&asked, request, sizeof asked);
+    if (asked.kind == SpoolerRequestKind::kListQueues && LoadCups()) {
+        static SpoolerQueueList list;
+        list = {};
+        ListQueues(&list);
+        std::memcpy(answer, &list, sizeof list);
+        return sizeof list;
+    }
     const unsigned char* bytes = request + sizeof asked;
     if (asked.count < 0 || static_cast<size_t>(asked.count) > size - sizeof asked) {
         asked.count = 0;
@@ -357,7 +398,7 @@ size_t ServeSpoolerRequest(const unsigned char* request, size_t size, unsigned c
         CreateLineJob(asked, &out);
     } else if (asked.kind == SpoolerRequestKind::kSendDocument) {
         SendLineDocument(asked, bytes, &out);
-    } else {
+    } else if (asked.kind == SpoolerRequestKind::kSendPage) {
         SendPage(asked, bytes, &out);
     }
     std::memcpy(answer, &out, sizeof out);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/printer.h"
+#include "printer/printer_backends.h"
 
 // What the back-end asks.
 enum class SpoolerRequestKind : uint8_t {
@@ -15,6 +16,7 @@ enum class SpoolerRequestKind : uint8_t {
     kCreateJob,     // a raw job for one PrintLine or PrintByte
     kSendDocument,  // the bytes of that call as its job's one document
     kSendPage,      // a held page as one text/plain job of its own
+    kListQueues,    // every queue of the scheduler with its status: a SpoolerQueueList
 };
 
 struct SpoolerRequest {
@@ -35,6 +37,13 @@ struct SpoolerAnswer {
     char reason[80];  // why a status request reads not ready; empty for none
 };
 
+// The answer to kListQueues.
+struct SpoolerQueueList {
+    SpoolerAnswer answer;  // the reason when the scheduler gives no list
+    int count;             // how many queues follow
+    SpoolerQueue queues[kSpoolerQueuesListed];
+};
+
 // The most bytes a request carries after its struct: a held page.
 constexpr size_t kSpoolerRequestBytes = kPageBufferSize + 1;
 
@@ -42,6 +51,10 @@ constexpr size_t kSpoolerRequestBytes = kPageBufferSize + 1;
 // bytes) and writes its SpoolerAnswer.
 size_t ServeSpoolerRequest(const unsigned char* request, size_t size, unsigned char* answer,
                            size_t capacity);
+
+// Writes a reason, cut to size as every reason is to fit its row, unless
+// text already holds one: the first reason stands.
+void SayCut(char* text, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Remembers a page job this run has sent: a queue busy with nothing but
 // those is ready for the next form.
