@@ -11,6 +11,7 @@
 
 #include "base/quoted_text.h"
 #include "config/options.h"
+#include "config/printer_listing.h"
 #include "forms/calibration_page.h"
 #include "forms/copy_file.h"
 #include "forms/program_driver.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
     Options options;
     if (int status = ParseOptions(argc, argv, &options); status >= 0) return status;
+    if (options.list) return ListPrinters(stdout, "/dev");
     PrinterSetting printer{};
     ResetFormLayout();
     if (int status = ResolveSettings(options, &printer, &formLayout); status >= 0) return status;

@@ -18,7 +18,15 @@ namespace {
 constexpr int kExitHelpUnwritten = 1;
 
 // Long options without a short form.
-enum LongOnly { kOptPage = 256, kOptOffset, kOptMedia, kOptFormLines, kOptCalibrate, kOptForm };
+enum LongOnly {
+    kOptPage = 256,
+    kOptOffset,
+    kOptMedia,
+    kOptFormLines,
+    kOptCalibrate,
+    kOptForm,
+    kOptList
+};
 
 constexpr char kShortOptions[] = ":hVp:";
 
@@ -32,13 +40,14 @@ const option kLongOptions[] = {
     {"form-lines", required_argument, nullptr, kOptFormLines},
     {"calibrate", no_argument, nullptr, kOptCalibrate},
     {"form", required_argument, nullptr, kOptForm},
+    {"list", no_argument, nullptr, kOptList},
     {nullptr, 0, nullptr, 0},
 };
 
 void PrintUsage(FILE* out) {
     std::fputs(
         "usage: penwick [-p TARGET] [--page [--offset LEFT,TOP] [--media NAME]]\n"
-        "               [--form-lines N] [--form NAME] [--calibrate] [-h] [-V]\n",
+        "               [--form-lines N] [--form NAME] [--calibrate] [--list] [-h] [-V]\n",
         out);
 }
 
@@ -48,19 +57,6 @@ int UsageError(const char* message, const char* detail) {
     std::fprintf(stderr, "penwick: %s%s\n", message, Quoted(detail).text);
     PrintUsage(stderr);
     return kExitUsage;
-}
-
-// Ends the text of --help or --version. False, said on standard error, when
-// standard output did not take all of it: a text cut short is no answer.
-bool FinishAnswer() {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-    int error = errno;
-    if (error != 0)
-        std::fprintf(stderr, "penwick: write error: %s\n", std::strerror(error));
-    else
-        std::fputs("penwick: write error\n", stderr);
-    return false;
 }
 
 // Writes --help; false when standard output would not take it.
@@ -97,6 +93,9 @@ bool PrintHelp() {
         "      --form NAME      use the profile [NAME] of the settings file\n"
         "      --calibrate      print the alignment page (a ruler every sixth line, the\n"
         "                       line numbers between) and exit\n"
+        "      --list           list what could be printed on: the printer devices, the\n"
+        "                       CUPS queues and their state, the settings profiles and\n"
+        "                       their printers; then exit\n"
         "  -h, --help           show this text and exit\n"
         "  -V, --version        show the version and exit\n"
         "      --               end the options\n"
@@ -118,7 +117,7 @@ bool PrintHelp() {
         "\n"
         "Report bugs to: " PENWICK_BUG_ADDRESS "\n",
         stdout);
-    return FinishAnswer();
+    return FinishAnswer(stdout);
 }
 
 // Writes --version in the GNU form: the first line is the one to compare.
@@ -130,7 +129,7 @@ bool PrintVersion() {
                "This is free software: you are free to change and redistribute it.\n"
                "There is NO WARRANTY, to the extent permitted by law.\n",
                stdout);
-    return FinishAnswer();
+    return FinishAnswer(stdout);
 }
 
 // The option's name as the user wrote it, for a message.
@@ -157,6 +156,17 @@ std::string FormLengthFrom(const SettingValues& values, const PageSetting& page)
 }
 
 }  // namespace
+
+bool FinishAnswer(FILE* out) {
+    errno = 0;
+    if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
+    int error = errno;
+    if (error != 0)
+        std::fprintf(stderr, "penwick: write error: %s\n", std::strerror(error));
+    else
+        std::fputs("penwick: write error\n", stderr);
+    return false;
+}
 
 int ParseOptions(int argc, char** argv, Options* options) {
     *options = {};
@@ -209,6 +219,9 @@ int ParseOptions(int argc, char** argv, Options* options) {
             }
             case kOptCalibrate:
                 options->calibrate = true;
+                break;
+            case kOptList:
+                options->list = true;
                 break;
             case kOptForm:
                 if (optarg[0] == '\0') return UsageError("--form needs the NAME of a profile", "");

@@ -2,6 +2,8 @@
 // printer setting of the run.
 #pragma once
 
+#include <cstdio>
+
 #include "config/settings.h"
 #include "layout/form_layout.h"
 #include "platform/printer.h"
@@ -13,6 +15,7 @@ struct Options {
     SettingValues given;  // --printer, --page, --offset, --media, --form-lines
     const char* form;     // --form NAME, or null
     bool calibrate;       // --calibrate: print the alignment page and end
+    bool list;            // --list: list what could be printed on and end
 };
 
 // Reads the command line with getopt_long. Returns -1 to go on, or the exit
@@ -25,3 +28,8 @@ int ParseOptions(int argc, char** argv, Options* options);
 // form's boxes and amount style laid over *layout, or the exit status of a
 // usage error, which it has told on standard error.
 int ResolveSettings(const Options& options, PrinterSetting* setting, FormLayout* layout);
+
+// Ends an answer written to out (--help, --version, --list). False, said on
+// standard error, when out did not take all of it: a text cut short is no
+// answer.
+bool FinishAnswer(FILE* out);

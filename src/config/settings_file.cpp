@@ -392,10 +392,12 @@ std::vector<std::string> SettingsFiles() {
     return files;
 }
 
-bool ReadSettingsFiles(const char* form, FileSettings* settings, SettingsError* error) {
-    std::vector<std::string> read;
-    std::vector<std::string> profiles;
-    bool formFound = false;
+namespace {
+
+// Reads every settings file that exists for the profile `form`: the files
+// read and the profiles they have, in the order first seen.
+bool ReadEveryFile(const char* form, FileSettings* settings, std::vector<std::string>* read,
+                   std::vector<std::string>* profiles, SettingsError* error) {
     for (const std::string& path : SettingsFiles()) {
         std::string text;
         bool missing = false;
@@ -410,16 +412,30 @@ bool ReadSettingsFiles(const char* form, FileSettings* settings, SettingsError* 
         reader.form = form;
         reader.settings = settings;
         if (!ReadLines(text, &reader, error)) return false;
-        read.push_back(path);
+        read->push_back(path);
         for (const ProfileSeen& seen : reader.profiles) {
-            formFound = formFound || (form != nullptr && seen.name == form);
-            if (std::find(profiles.begin(), profiles.end(), seen.name) == profiles.end())
-                profiles.push_back(seen.name);
+            if (std::find(profiles->begin(), profiles->end(), seen.name) == profiles->end())
+                profiles->push_back(seen.name);
         }
     }
-    if (form != nullptr && !formFound) {
+    return true;
+}
+
+}  // namespace
+
+bool ReadSettingsFiles(const char* form, FileSettings* settings, SettingsError* error) {
+    std::vector<std::string> read;
+    std::vector<std::string> profiles;
+    if (!ReadEveryFile(form, settings, &read, &profiles, error)) return false;
+    if (form != nullptr && std::find(profiles.begin(), profiles.end(), form) == profiles.end()) {
         error->text = NoSuchForm(form, read, profiles);
         return false;
     }
     return true;
+}
+
+bool ListSettingsProfiles(std::vector<std::string>* files, std::vector<std::string>* profiles,
+                          SettingsError* error) {
+    FileSettings unused{};
+    return ReadEveryFile(nullptr, &unused, files, profiles, error);
 }

@@ -41,3 +41,8 @@ struct FileSettings {
 // setting (naming file and line), or a form no file has (listing the ones
 // they have).
 bool ReadSettingsFiles(const char* form, FileSettings* settings, SettingsError* error);
+
+// The settings files that exist, in reading order, and the profiles they
+// have, in the order first seen; false with error as ReadSettingsFiles.
+bool ListSettingsProfiles(std::vector<std::string>* files, std::vector<std::string>* profiles,
+                          SettingsError* error);

@@ -176,8 +176,12 @@ int SendSpoolerPage(const PrinterPage& page) {
 int ListSpoolerQueues(SpoolerQueue* queues, char* reason, size_t reasonSize) {
     static SpoolerQueueList list;
     list = {};
+    // A query of its own, on a connection of its own, to the scheduler
+    // libcups chooses now.
+    EndRequestProcess(&spooler.process);
     NewRequest(SpoolerRequestKind::kListQueues);
     AskInto(&list.answer, sizeof list);
+    EndRequestProcess(&spooler.process);
     if (list.answer.errorNumber != 0) {
         if (list.answer.reason[0] == '\0')
             SayWhyUnanswered(list.answer.reason, sizeof list.answer.reason);
