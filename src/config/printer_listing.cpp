@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/quoted_text.h"
@@ -27,15 +28,20 @@ bool IsPrinterDeviceName(const char* name) {
 void AddDevicesIn(const std::string& folder, std::vector<std::string>* paths) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        if (IsPrinterDeviceName(entry->d_name)) names.emplace_back(entry->d_name);
+    std::vector<std::string> found;
+    while (dirent* entry = readdir(dir)) {
+        if (!IsPrinterDeviceName(entry->d_name)) continue;
+        std::string path = folder;
+        path += '/';
+        path += entry->d_name;
+        found.push_back(std::move(path));
+    }
     closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    // One folder: the shorter number is the smaller one.
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
-    for (const std::string& name : names)
-        paths->push_back(folder + "/" + name);
+    paths->insert(paths->end(), found.begin(), found.end());
 }
 
 // The devices to show: the ones looked for when no printer is named

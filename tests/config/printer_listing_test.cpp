@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
+#include "guards.h"
 #include "platform/printer_backend.h"
 #include "printer_loopback.h"
 #include "program_pty.h"
@@ -24,25 +24,11 @@
 namespace {
 
 // An environment variable set for the life of the object, then as before.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name); old != nullptr) old_ = old;
+struct ScopedVariable {
+    ScopedVariable(const char* name, const std::string& value) : guard(name) {
         setenv(name, value.c_str(), 1);
     }
-    ~ScopedVariable() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
+    EnvironmentGuard guard;
 };
 
 // The listing as ListPrinters writes it, and its status.
@@ -107,12 +93,13 @@ TEST_F(PrinterListing, QueuesWithTheirStateAndTheDefault) {
 TEST_F(PrinterListing, ASchedulerThatDoesNotAnswerIsSaidAndTheRestListed) {
     SettingsFolder settings;
     settings.Write("printer = /srv/forms.txt\n");
-    int saved = printerAnswerLimitMs;
-    printerAnswerLimitMs = 300;
-    cupsd->Freeze();
-    std::string frozen = Listing("/nonexistent");
-    cupsd->Thaw();
-    printerAnswerLimitMs = saved;
+    std::string frozen;
+    {
+        ValueGuard answerLimit(printerAnswerLimitMs, 300);
+        cupsd->Freeze();
+        frozen = Listing("/nonexistent");
+        cupsd->Thaw();
+    }
     EXPECT_NE(frozen.find("  none known: the scheduler does not answer. The CUPS scheduler "
                           "(127.0.0.1) did not answer within 0 s.\n"),
               std::string::npos)
@@ -207,6 +194,8 @@ TEST_F(PrinterListing, TheProgramListsAndEnds) {
                        {"CUPS_SERVER=" + cupsd->Server(), "XDG_CONFIG_HOME=" + settings.folder.path,
                         "XDG_CONFIG_DIRS=" + settings.folder.File("system")});
     ASSERT_GT(program.Pid(), 0);
+    EXPECT_TRUE(program.WaitFor("Settings profiles", 15000)) << program.Received();
+    program.WaitForQuiet(200);
     int status = program.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::string output = program.Received();

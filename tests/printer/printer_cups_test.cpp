@@ -246,7 +246,6 @@ TEST_F(PrinterSpooler, TheLinesOfARunShareOneRequestProcessAndOneConnection) {
 // ready once the scheduler answers again, and the line is printed once.
 TEST_F(PrinterSpooler, ASilentSchedulerAtThePromptIsAskedAgainByANewProcess) {
     ConfigurePrinter(SettingFor("cups:impact"));
-    int saved = printerAnswerLimitMs;
     ValueGuard answerLimit(printerAnswerLimitMs, 300);
     cupsd->Freeze();
     std::string reasonRow;
@@ -256,7 +255,7 @@ TEST_F(PrinterSpooler, ASilentSchedulerAtThePromptIsAskedAgainByANewProcess) {
     int status = RunScriptedWithPauses(keys, {{0, [&] {
                                                    reasonRow = ScreenRow(6);
                                                    atThePrompt = ForkedChildrenOf(getpid());
-                                                   printerAnswerLimitMs = saved;
+                                                   printerAnswerLimitMs = 10000;
                                                    cupsd->Thaw();
                                                }}});
     cupsd->Thaw();
