@@ -100,6 +100,10 @@ SpoolerAnswer Ask() {
 void SayWhyUnanswered(char* reason, size_t size) {
     if (spooler.libraryMissing) {
         SayCut(reason, size, "libcups cannot be loaded: install the package libcups2.");
+    } else if (spooler.server[0] == '\0') {
+        // The process went silent before it could name its scheduler.
+        SayCut(reason, size, "The CUPS scheduler did not answer within %d s.",
+               printerAnswerLimitMs / 1000);
     } else {
         SayCut(reason, size, "The CUPS scheduler (%s) did not answer within %d s.", spooler.server,
                printerAnswerLimitMs / 1000);
