@@ -1,6 +1,6 @@
 // The front-end's bytes on an 80 x 25 pseudo-terminal for the first steps
 // of a form, beside the fewest that each terminal type's entry allows
-// (tests/terminal/byte_minimum.h): counters <step> and <step>Minimum.
+// (tests/support/byte_minimum.h): counters <step> and <step>Minimum.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
