@@ -7,6 +7,8 @@
 #include <clocale>
 #include <string>
 
+#include "guards.h"
+
 namespace {
 
 // What one feed gives, pauses written as '|' in the input.
@@ -17,6 +19,8 @@ struct Decoded {
 
 class KeyDecoderTest : public ::testing::Test {
   protected:
+    LocaleGuard locale;
+
     void SetUp() override {
         std::setlocale(LC_CTYPE, "C.UTF-8");
         ResetKeyDecoder();
@@ -28,7 +32,6 @@ class KeyDecoderTest : public ::testing::Test {
         AddKeyString("\x1b[2~x", {2, {0, 83}});    // ... and one of them
         AddKeyString("\x1bOM", {1, {13, 0}});      // keypad Enter
     }
-    void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
 
     // Feeds the bytes; '|' stands for the escape delay passing. Ends with
     // the delay, so that nothing is left begun.
