@@ -106,6 +106,33 @@ TEST(PrinterFailureWords, AFolderIsNotAPrinterAndStaysAccessDenied) {
     }
 }
 
+// A regular file this user may not write: one of its own made read-only,
+// or for root (whom modes do not stop) a read-only file of the kernel's.
+std::string FileThisUserMayNotWrite(const TempFolder& folder) {
+    if (geteuid() != 0) {
+        std::string path = folder.File("read-only.prn");
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0400);
+        if (fd >= 0) close(fd);
+        return path;
+    }
+    const char* kernels = "/sys/kernel/notes";
+    struct stat info {};
+    int fd = open(kernels, O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    bool denied = fd < 0 && errno == EACCES;
+    return stat(kernels, &info) == 0 && S_ISREG(info.st_mode) && denied ? kernels : "";
+}
+
+TEST(PrinterFailureWords, AFileThatMayNotBeWrittenGivesNoAdviceOnGroups) {
+    TempFolder folder;
+    std::string path = FileThisUserMayNotWrite(folder);
+    if (path.empty()) GTEST_SKIP() << "no file here that this user may not write";
+    Ended ended = Calibrate(path);
+    EXPECT_EQ(ended.status, 5);
+    EXPECT_EQ(ended.message, "Runtime error 005 at 0002:0010.");
+    EXPECT_EQ(ended.explanation, "cannot open the printer " + path + ": permission denied");
+}
+
 }  // namespace
 
 namespace {

@@ -21,10 +21,14 @@ int OpenFile(const char* target) {
         target, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         int err = errno;
-        // Access denied as the failure rule has it, but no advice on groups.
+        // Access denied as the failure rule has it, but no advice on groups:
+        // a file is no device.
         if (err == EISDIR)
             ExplainFailure("cannot open the printer %s: it is a folder, not a printer",
                            ConfiguredPrinter().shown);
+        else if (err == EACCES || err == EPERM || err == EROFS)
+            ExplainFailure("cannot open the printer %s: %s", ConfiguredPrinter().shown,
+                           SystemErrorWords(err));
         return ErrorNumberForOpenAt(err, fileFolder.fd, target);
     }
     printerFd = fd;
