@@ -21,7 +21,7 @@ release=$tmp/release
 mkdir "$release"
 git archive "$tree" | tar -x -C "$release"
 git ls-tree -r --name-only "$tree" | grep -E '\.(cpp|h)$' | LC_ALL=C sort >"$tmp/tracked"
-grep -E '^(src|tests/support)/.*\.cpp$' "$tmp/tracked" >"$tmp/tracked-src" || true
+grep -E '^(src|tests/support)/.*\.cpp$|^tests/support/.*\.h$' "$tmp/tracked" >"$tmp/tracked-src" || true
 
 fail() {
     echo "release tree: $*"
