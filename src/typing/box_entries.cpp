@@ -3,6 +3,7 @@
 // is refused as the amount's own refusals are, and nothing is typed.
 #include "typing/box_entries.h"
 
+#include <clocale>
 #include <cstdio>
 
 #include "amount/amount_entry.h"
@@ -75,12 +76,17 @@ Text<80> TodaysDate() {
     char format[Text<80>::kCapacity + 1] = {};
     formLayout.dateFormat.View().copy(format, sizeof format - 1);
     char date[Text<80>::kCapacity + 1];
-    // The settings reader has tried the format on a sample date: its dates
-    // fit, and one that would not comes out empty.
+    // The settings reader has tried the format on a sample date in the C
+    // locale: its dates fit, and one that would not comes out empty. The
+    // user's locale would name months in other words and other bytes.
+    size_t length = 0;
+    if (locale_t c = newlocale(LC_ALL_MASK, "C", nullptr); c != nullptr) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"  // the format is the user's setting
-    size_t length = std::strftime(date, sizeof date, format, &local);
+        length = strftime_l(date, sizeof date, format, &local, c);
 #pragma GCC diagnostic pop
+        freelocale(c);
+    }
     return std::string_view(date, length);
 }
 

@@ -10,6 +10,7 @@
 
 #include "field_layout.h"
 #include "forms/form_state.h"
+#include "guards.h"
 #include "scenario.h"
 
 namespace {
@@ -184,7 +185,18 @@ TEST_F(BoxEntries, CtrlDOnlyWithBoxes) {
     EXPECT_EQ(PrintedBytes(), "AB\r\n");
 }
 
+// The date's words are the C locale's whatever the user's locale is: the
+// program runs in the user's, where a month may be "juin" and a day "mar."
+// or take bytes beyond ASCII ("d\xc3\xa9c."), which the printer must not get.
 TEST_F(BoxEntries, TheDateFormatInTheCLocale) {
+    LocaleGuard timeLocale(LC_TIME);
+    EnvironmentGuard localePath("LOCPATH");
+    TempFolder folder;
+    std::string command =
+        "localedef -f UTF-8 -i fr_FR " + folder.File("fr_FR.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build fr_FR.UTF-8";
+    setenv("LOCPATH", folder.path.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_TIME, "fr_FR.UTF-8"), nullptr);
     UseFields({Box("DATE", 1, 1, 20, FieldKind::kDate)});
     formLayout.dateFormat = "%d %B %Y, %a";
     EXPECT_EQ(RunScripted(FormWithoutCopy() + Keys({kKeyCtrlD, kKeyEnter}) + kQuit), 0);
