@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -97,13 +98,15 @@ void ListQueues(FILE* out) {
     }
 }
 
-// The printer the files give a profile (null: none, the top part's): its
-// own, else the top part's.
+// The printer a profile (null: none, the top part's) prints on: its own,
+// else PENWICK_PRINTER, which overrides the top part's, else the top part's.
 std::string ProfilePrinter(const char* form) {
     FileSettings files{};
     SettingsError error;
     if (!ReadSettingsFiles(form, &files, &error)) return "?";
     if (form != nullptr && files.profile.printer) return Quoted(files.profile.printer->text).text;
+    if (const char* variable = std::getenv("PENWICK_PRINTER"); variable != nullptr)
+        return std::string(Quoted(variable).text) + " (of PENWICK_PRINTER)";
     if (files.top.printer)
         return std::string(Quoted(files.top.printer->text).text) +
                (form != nullptr ? " (of the top part)" : "");

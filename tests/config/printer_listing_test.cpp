@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -159,6 +160,8 @@ TEST(PrinterListingDevices, ADeviceThisUserMayNotOpenSaysWhy) {
 
 TEST(PrinterListingProfiles, EachProfileWithThePrinterTheFilesGiveIt) {
     SettingsFolder settings;
+    EnvironmentGuard variable("PENWICK_PRINTER");
+    unsetenv("PENWICK_PRINTER");
     EXPECT_NE(Listing("/nonexistent")
                   .find("Settings profiles (--form NAME):\n"
                         "  none: there is no settings file\n"),
@@ -184,6 +187,32 @@ TEST(PrinterListingProfiles, EachProfileWithThePrinterTheFilesGiveIt) {
     listing = Listing("/nonexistent", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(listing.find("  the settings files cannot be read: "), std::string::npos) << listing;
+}
+
+// PENWICK_PRINTER overrides the top part's printer, so it is the one shown
+// without --form and for a profile without a printer of its own; a
+// profile's own still wins, as --form NAME is an explicit choice.
+TEST(PrinterListingProfiles, PenwickPrinterIsShownWhereItOverridesTheFiles) {
+    SettingsFolder settings;
+    ScopedVariable variable{"PENWICK_PRINTER", "cups:office"};
+    settings.Write(
+        "printer = /srv/top.txt\n"
+        "[cheque]\nprinter = cups:impact\n"
+        "[payroll]\npage = yes\n");
+    std::string listing = Listing("/nonexistent");
+    struct Case {
+        const char* profile;
+        const char* printer;
+    } cases[] = {
+        {"(no --form)", "printer cups:office (of PENWICK_PRINTER)"},
+        {"cheque", "printer cups:impact"},
+        {"payroll", "printer cups:office (of PENWICK_PRINTER)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LineOf(listing, c.profile), std::string(c.profile) +
+                                                  std::string(20 - std::strlen(c.profile), ' ') +
+                                                  " " + c.printer)
+            << listing;
 }
 
 // The real program answers --list on standard output and exits 0, without
