@@ -141,4 +141,22 @@ TEST(FieldTab, TheLinesBetweenAreCopiedAndShown) {
     EXPECT_EQ(FileText(copy), "X\r\n\r\nY\r\n");
 }
 
+// Two Tabs from line 1 to line 4: line 3 is passed over, and it too is an
+// empty line in the copy file and takes its slot in the panel.
+TEST(FieldTab, ALinePassedOverIsCopiedAndShown) {
+    TempFolder folder;
+    std::string copy = folder.File("copy.txt");
+    ResetScenario();
+    UseCheque();
+    std::vector<int> keys = Keys({'Y', copy.c_str(), kKeyEnter, "X", kKeyTab, "D", kKeyTab, "P"});
+    EXPECT_EQ(RunScripted(keys), kScriptedKeysExhausted);
+    EXPECT_EQ(ScreenRow(5), "X");
+    EXPECT_EQ(ScreenRow(6), Blanks(60) + "D");
+    EXPECT_EQ(lineHistory.historyIndex, 4) << "line 3's slot taken, line 4's being typed";
+    EXPECT_EQ(formState.lineNumber, 4);
+    EXPECT_EQ(ScreenRow(16), Blanks(9) + "P");
+    EXPECT_EQ(FileText(copy), "X\r\n" + Blanks(60) + "D\r\n\r\n");
+    EXPECT_EQ(PrintedBytes(), "X\r\n" + Blanks(60) + "D\r\n\n");
+}
+
 }  // namespace
