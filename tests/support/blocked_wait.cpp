@@ -8,18 +8,38 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 
 #include "platform/console.h"
 
 namespace {
 
-// The descriptor id is polling on now, or -1 when it is not in poll/ppoll.
+// True when the poll's timeout lets it block: no timeout, or more than
+// none. A poll that only looks (a zero timeout) is no wait: a program that
+// is busy taking its keys looks at the terminal many times between waits.
+bool PollMayBlock(int mem, long number, unsigned long long timeout) {
+#ifdef SYS_poll
+    if (number == SYS_poll) return static_cast<int>(timeout) != 0;
+#endif
+    (void)number;
+    if (timeout == 0) return true;  // ppoll without a timeout
+    timespec wait{};
+    if (pread(mem, &wait, sizeof wait, static_cast<off_t>(timeout)) !=
+        static_cast<ssize_t>(sizeof wait))
+        return false;
+    return wait.tv_sec != 0 || wait.tv_nsec != 0;
+}
+
+// The descriptor id is blocked polling on now, or -1 when it is not in a
+// poll/ppoll that may block.
 int PolledDescriptor(pid_t id) {
     std::ifstream in("/proc/" + std::to_string(id) + "/syscall");
     long number = -1;
     unsigned long long fds = 0;
-    if (!(in >> number >> std::hex >> fds)) return -1;
+    unsigned long long count = 0;
+    unsigned long long timeout = 0;
+    if (!(in >> number >> std::hex >> fds >> count >> timeout)) return -1;
     bool polling = number == SYS_ppoll;
 #ifdef SYS_poll
     polling = polling || number == SYS_poll;
@@ -29,8 +49,9 @@ int PolledDescriptor(pid_t id) {
     if (mem < 0) return -1;
     pollfd first{};
     ssize_t got = pread(mem, &first, sizeof first, static_cast<off_t>(fds));
+    bool blocks = PollMayBlock(mem, number, timeout);
     close(mem);
-    return got == static_cast<ssize_t>(sizeof first) ? first.fd : -1;
+    return got == static_cast<ssize_t>(sizeof first) && blocks ? first.fd : -1;
 }
 
 constexpr int kNotingSignals[3] = {SIGINT, SIGTERM, SIGHUP};

@@ -14,7 +14,8 @@ pid_t CurrentThreadId();
 
 // Waits, at most timeoutMs, until the thread or process `id` is blocked in
 // poll or ppoll on a descriptor whose /proc link begins with linkPrefix
-// ("socket:", "pipe:"). True once it is.
+// ("socket:", "pipe:"). True once it is. A poll with a zero timeout only
+// looks, and is no wait.
 bool WaitUntilPollingOn(pid_t id, const std::string& linkPrefix, int timeoutMs);
 
 // Handlers that only note, as the terminal's do: SIGINT is Ctrl-Break,

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -331,9 +332,22 @@ bool ReachTheForm(ProgramOnPty& program) {
     return program.WaitForOutput("HELP");
 }
 
+// The bytes the process has read so far, from any descriptor ("rchar").
+long long BytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
 // Keys typed at the terminal from a thread of their own, each stroke once
-// the program waits (for a key, or for the terminal), as a typist who
-// looks at the screen types; it stops with the object.
+// the program has read the one before and waits again (for a key, or for
+// the terminal), as a typist who looks at the screen types; it stops with
+// the object. A wait seen before the program has read the stroke is the
+// old one, which a loaded machine has not yet let it leave.
 class Typist {
   public:
     Typist(int master, pid_t pid, std::vector<std::string> strokes)
@@ -351,6 +365,7 @@ class Typist {
 
   private:
     void Run() {
+        long long readSoFar = BytesRead(pid_);
         for (const std::string& stroke : strokes_) {
             WaitUntilPollingOn(pid_, "/dev/tty", 2000);
             size_t at = 0;
@@ -363,6 +378,10 @@ class Typist {
                 if (n > 0) at += static_cast<size_t>(n);
             }
             if (stop_) return;
+            // Only the terminal is read while the form is typed.
+            long long expected = readSoFar + static_cast<long long>(stroke.size());
+            while (!stop_ && (readSoFar = BytesRead(pid_)) >= 0 && readSoFar < expected)
+                poll(nullptr, 0, 1);
         }
         done_ = true;
     }
