@@ -114,6 +114,14 @@ bool PrintHelp() {
         "words, figures or date), the one key that repeats; a section with fields\n"
         "replaces the whole list. Amounts and dates in them: fill = C,\n"
         "words-suffix = TEXT, grouping = thousands or lakh, date-format = FORMAT.\n"
+        "A cheque with date, payee, words and figures boxes (penwick.conf(5)):\n"
+        "  [cheque]\n"
+        "  field = date, 2, 62, 10, date\n"
+        "  field = payee, 5, 12, 50\n"
+        "  field = words, 7, 12, 56, words\n"
+        "  field = figures, 7, 70, 11, figures\n"
+        "  fill = *\n"
+        "  words-suffix = ONLY\n"
         "\n"
         "Report bugs to: " PENWICK_BUG_ADDRESS "\n",
         stdout);

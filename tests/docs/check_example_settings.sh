@@ -1,6 +1,7 @@
 #!/bin/sh
 # The example settings file that installs is one the program reads: without
-# a profile and with each of its profiles, the alignment page prints.
+# a profile and with each of its profiles, the alignment page prints; and
+# the cheque that --help shows is the example's, line for line.
 # usage: check_example_settings.sh PROGRAM EXAMPLE
 set -u
 program=$1
@@ -25,4 +26,13 @@ for form in "" $profiles; do
         status=1
     fi
 done
+
+# --help's cheque: its indented lines from [cheque] to the blank line.
+"$program" --help | sed -n '/^  \[cheque\]$/,/^$/s/^  //p' >"$home/help-cheque"
+sed -n '/^\[cheque\]$/,/^$/p' "$example" | sed '/^$/d' >"$home/example-cheque"
+if [ ! -s "$home/help-cheque" ] || ! cmp -s "$home/help-cheque" "$home/example-cheque"; then
+    echo "--help's cheque is not the example's [cheque] profile:"
+    diff "$home/help-cheque" "$home/example-cheque"
+    status=1
+fi
 exit "$status"
