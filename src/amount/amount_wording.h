@@ -19,14 +19,6 @@ struct AmountWording {
 
 // The word for 0..99, with its leading blank; empty for 0.
 Text<15> NumberWord(int n);
-// Removes leading blanks in place.
-template <int N>
-void TrimLeadingSpaces(Text<N>& text) {
-    int blanks = 0;
-    while (blanks < text.Length() && text[blanks] == ' ')
-        ++blanks;
-    text.RemoveFront(blanks);
-}
 // The amount with two decimals, right-aligned in a field of 10, half up by
 // the third decimal of its exact value; empty for a negative amount or one
 // that does not fit the field.

@@ -63,16 +63,6 @@ struct Text {
     void RemoveLast() {
         if (length > 0) --length;
     }
-    // Removes count bytes from the front.
-    void RemoveFront(int count) {
-        if (count <= 0) return;
-        if (count >= length) {
-            length = 0;
-            return;
-        }
-        std::memmove(bytes, bytes + count, static_cast<size_t>(length - count));
-        length = static_cast<uint8_t>(length - count);
-    }
 
     bool operator==(std::string_view s) const { return View() == s; }
 };

@@ -156,17 +156,6 @@ TEST(NumberWord, FollowsTheTable) {
     }
 }
 
-TEST(TrimLeadingSpaces, RemovesOnlyLeadingBlanks) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"   1.00", "1.00"}, {"45.10", "45.10"}, {"", ""}, {"    ", ""}, {" A B ", "A B "},
-    };
-    for (const auto& [before, after] : cases) {
-        Text<10> text(before);
-        TrimLeadingSpaces(text);
-        EXPECT_EQ(text.View(), after) << '"' << before << '"';
-    }
-}
-
 TEST(FormatAmount, RightAlignedInTen) {
     EXPECT_EQ(FormatAmount(1).View(), "      1.00");
     EXPECT_EQ(FormatAmount(999999.99).View(), " 999999.99");
